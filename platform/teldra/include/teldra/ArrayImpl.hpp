@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,7 +55,19 @@ using optional = std::optional<T>;
 
 namespace impl {
 class ArrayImpl;
-}
+
+// The library's own error: a clear text, derived from std::exception directly so that callers
+// catching std::exception see every failure of the library.
+class LibraryError : public std::exception {
+public:
+    explicit LibraryError(std::string text) : text_(std::move(text)) {}
+    ~LibraryError() override;
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+}  // namespace impl
 
 namespace detail {
 
@@ -198,6 +211,9 @@ public:
     static std::vector<size_t> normaliseDims(std::vector<size_t> dims);
     static size_t checkedNumel(const std::vector<size_t>& dims);
     static size_t elementSizeOf(ArrayType kind) noexcept;  // 0 for kinds without flat storage
+    static size_t sparseElementSizeOf(ArrayType kind) noexcept;  // 0 for non-sparse kinds
+    static bool isSparseKind(ArrayType kind) noexcept;           // 30, 31, 32, 36, 37
+    static bool isOpaqueKind(ArrayType kind) noexcept;           // 26, 33, 34, 35
 
     // New arrays hold 0 / false / char 0, missing strings, 0-by-0 double cells.
     // Kinds: 1..25 (a struct without fields), 26 and 33..35 (dimensions only).
@@ -221,6 +237,7 @@ public:
     ArrayType kind() const noexcept { return kind_; }
     const std::vector<size_t>& dims() const noexcept { return dims_; }
     size_t numel() const noexcept { return numel_; }
+    void checkIndex(size_t index) const;  // throws unless index < numel()
 
     // Numeric, logical (one byte per element) and char (UTF-16 units): column-major, complex
     // interleaved real/imaginary.
