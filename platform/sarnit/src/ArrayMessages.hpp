@@ -1,0 +1,50 @@
+// The two converters behind SerializationContext: array to message and message to array.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "ORVANEArray.pb.h"
+#include <teldra/ArrayImpl.hpp>
+
+namespace brevant::orvanedata::protobuf::detail {
+
+// How a kind is stored, so that both directions dispatch on one table.
+enum class Form { Empty, Flat, Strings, Cell, Struct, ValueObject, Handles, Enumeration, Sparse, Opaque, Unknown };
+
+Form formOf(int32_t kind) noexcept;
+size_t sparseValueSize(ArrayType kind) noexcept;
+
+class ArrayToMessage {
+public:
+    explicit ArrayToMessage(unsigned maxDepth) : maxDepth_(maxDepth) {}
+    void write(const Array& array, ORVANE_Array& out, unsigned depth) const;
+
+private:
+    void writeValueObject(const impl::ArrayImpl& body, ORVANE_Array& out, unsigned depth) const;
+    void writeProperties(const impl::PropertyList& list,
+                         ::google::protobuf::RepeatedPtrField<Property>& out, unsigned depth) const;
+    unsigned maxDepth_;
+};
+
+class MessageToArray {
+public:
+    explicit MessageToArray(unsigned maxDepth) : maxDepth_(maxDepth) {}
+    Array read(const ORVANE_Array& in, unsigned depth) const;
+
+private:
+    Array readFlat(const ORVANE_Array& in, ArrayType kind, std::vector<size_t> dims, size_t numel) const;
+    Array readStrings(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel) const;
+    Array readCell(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel, unsigned depth) const;
+    Array readStruct(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel, unsigned depth) const;
+    Array readValueObject(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel,
+                          unsigned depth) const;
+    Array readHandles(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel) const;
+    Array readEnumeration(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel) const;
+    Array readSparse(const ORVANE_Array& in, ArrayType kind, std::vector<size_t> dims) const;
+    void readProperties(const ::google::protobuf::RepeatedPtrField<Property>& in,
+                        impl::PropertyList& out, unsigned depth) const;
+    unsigned maxDepth_;
+};
+
+}  // namespace brevant::orvanedata::protobuf::detail
