@@ -111,6 +111,10 @@ private:
 
 }  // namespace detail
 
+// Element references, defined by the array layer (arraymodel/TypedArray.hpp).
+template <bool ReadOnly>
+class ArrayElementRef;
+
 // The value handle on an array body. Copies share the body; writes go through mutableImpl(),
 // which gives a shared body a copy of its own first (copy-on-write).
 class Array {
@@ -128,6 +132,10 @@ public:
     size_t getNumberOfElements() const noexcept;
     bool isEmpty() const noexcept;
     bool isSparse() const noexcept;
+
+    // Element i (column-major); the writable form first gives the handle a body of its own.
+    ArrayElementRef<false> operator[](size_t index);
+    ArrayElementRef<true> operator[](size_t index) const;
 
     bool operator==(const Array& other) const;
     bool operator!=(const Array& other) const { return !(*this == other); }
