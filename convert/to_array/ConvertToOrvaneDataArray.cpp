@@ -1,0 +1,133 @@
+// The converter base, the factory's table of converters by type key, and the entry points.
+#include "convert/to_array/ConvertToOrvaneDataArray.hpp"
+
+#include "convert/to_array/ContainerConverters.hpp"
+#include "convert/to_array/ScalarConverters.hpp"
+#include "module/ErrorMessages.hpp"
+#include "module/OxPyCapsule.hpp"
+#include "module/PythonUtil.hpp"
+
+namespace PythonOrvaneDataArray::detail {
+
+ConvertToOrvaneDataArray::~ConvertToOrvaneDataArray() = default;
+
+std::optional<Array> ConvertToOrvaneDataArray::convert(PyObject*, const std::optional<Options>&) {
+    return std::nullopt;
+}
+
+std::optional<Array> refuseUnsupportedType(PyObject* obj) {
+    const std::string key = ConvertToOrvaneDataArrayFactory::getTypeName(obj);
+    // An unusable key has raised already.
+    if (!key.empty() && key != "NULL") {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedPythonData, key));
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, ConvertToOrvaneDataArrayFactory::ConverterPtr> ConvertToOrvaneDataArrayFactory::converterMap;
+std::once_flag ConvertToOrvaneDataArrayFactory::initFlag;
+std::vector<std::pair<PyTypeObject*, ConvertToOrvaneDataArrayFactory::ConverterPtr>>
+    ConvertToOrvaneDataArrayFactory::exactTypeConverters;
+
+namespace {
+
+// "NULL" and "<buffer>" are entries, not type names: a type merely called so must not reach them.
+constexpr const char* kNullKey = "NULL";
+constexpr const char* kBufferKey = "<buffer>";
+constexpr const char* kMappingKey = "orvane.dictionary";
+
+template <typename Converter>
+ConvertToOrvaneDataArrayFactory::ConverterPtr make() {
+    return std::make_shared<Converter>();
+}
+
+}  // namespace
+
+void ConvertToOrvaneDataArrayFactory::initConverterMap() {
+    const std::pair<const char*, ConverterPtr> table[] = {
+        {"float", make<PyFloatToDouble>()},
+        {"complex", make<PyComplexToDouble>()},
+        {"int", make<PyIntToInt64>()},
+        {"bool", make<PyBoolToLogical>()},
+        {"str", make<PyStrToCharOrString>()},
+        {"bytes", make<PyBytesToUint8>()},
+        {"bytearray", make<PyByteArrayToUint8>()},
+        {"tuple", make<PyTupleToCell>()},
+        {"NoneType", make<PyNoneToError>()},
+        {"NULL", make<NullToError>()},
+    };
+    for (const auto& [key, converter] : table) converterMap[key] = converter;
+
+    // Built-in types are never subclassed under their own name and carry no "__module__" entry,
+    // so their exact type objects map to the converters of their bare names.
+    const std::pair<PyTypeObject*, const char*> builtins[] = {
+        {&PyTuple_Type, "tuple"},       {&PyFloat_Type, "float"},   {&PyLong_Type, "int"},
+        {&PyUnicode_Type, "str"},       {&PyBool_Type, "bool"},     {&PyComplex_Type, "complex"},
+        {&PyBytes_Type, "bytes"},       {&PyByteArray_Type, "bytearray"},
+        {&PyList_Type, "list"},         {&PyDict_Type, "dict"},     {&PySet_Type, "set"},
+        {Py_TYPE(Py_None), "NoneType"}, {&PyMemoryView_Type, "memoryview"},
+    };
+    exactTypeConverters.clear();
+    for (const auto& [type, key] : builtins) {
+        const auto found = converterMap.find(key);
+        if (found != converterMap.end()) exactTypeConverters.emplace_back(type, found->second);
+    }
+}
+
+void ConvertToOrvaneDataArrayFactory::ensureConverterMap() {
+    std::call_once(initFlag, &ConvertToOrvaneDataArrayFactory::initConverterMap);
+}
+
+std::string ConvertToOrvaneDataArrayFactory::getTypeName(PyObject* obj) {
+    if (obj == nullptr) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NullNotSupported));
+        return {};
+    }
+    ensureConverterMap();
+    return PythonUtil::getTypeKey(obj).value_or(kNullKey);
+}
+
+bool ConvertToOrvaneDataArrayFactory::hasConverter(const std::string& key) {
+    ensureConverterMap();
+    return converterMap.find(key) != converterMap.end();
+}
+
+ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::entry(const std::string& key) {
+    const auto found = converterMap.find(key);
+    return found != converterMap.end() ? found->second : nullptr;
+}
+
+ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::getConverter(PyObject* obj) {
+    ensureConverterMap();
+    const ConverterPtr& refused = converterMap.at(kNullKey);
+    if (obj == nullptr) return refused;
+    for (const auto& [exactType, converter] : exactTypeConverters) {
+        if (PythonUtil::isExactType(obj, exactType)) return converter;
+    }
+    const std::optional<std::string> key = PythonUtil::getTypeKey(obj);
+    if (!key) return refused;  // the key rule has raised
+    // A type merely named like one of the fallback entries is no type of ours: it goes through the
+    // fallback order like any other unregistered name.
+    if (*key != kNullKey && *key != kBufferKey) {
+        if (ConverterPtr converter = entry(*key)) return converter;
+    }
+    return fallback(obj, *key);
+}
+
+ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::fallback(PyObject* obj,
+                                                                                       const std::string& key) {
+    const PythonOxPyArray::OxPyCapsuleTable* capsule = PythonOxPyArray::oxpyCapsule;
+    if (capsule == nullptr) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleIsNull));
+        return converterMap.at(kNullKey);
+    }
+    if (capsule->isBufferConvertible != nullptr && capsule->isBufferConvertible(obj)) {
+        if (ConverterPtr converter = entry(kBufferKey)) return converter;
+    } else if (PyMapping_Check(obj)) {
+        if (ConverterPtr converter = entry(kMappingKey)) return converter;
+    }
+    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedPythonData, key));
+    return converterMap.at(kNullKey);
+}
+
+}  // namespace PythonOrvaneDataArray::detail

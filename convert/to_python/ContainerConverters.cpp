@@ -1,0 +1,84 @@
+// Cell arrays to lists and struct elements to dicts, their contents converted recursively.
+#include "convert/to_python/ContainerConverters.hpp"
+
+#include "convert/to_python/ScalarConverters.hpp"
+#include "module/ErrorMessages.hpp"
+#include "module/PythonUtil.hpp"
+
+namespace PythonOrvaneDataArray::detail {
+
+namespace {
+
+using PythonUtil::PyObjectWithGuard;
+
+PyObject* raise(PyObject* type, const std::string& text) {
+    PythonUtil::setPythonErrorStr(type, text);
+    return nullptr;
+}
+
+// Nesting is bounded by the interpreter's recursion limit, never by the C stack.
+class NestingGuard {
+public:
+    NestingGuard() noexcept : entered_(Py_EnterRecursiveCall(" while converting from ORVANE") == 0) {}
+    ~NestingGuard() {
+        if (entered_) Py_LeaveRecursiveCall();
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool entered() const noexcept { return entered_; }
+
+private:
+    bool entered_;
+};
+
+}  // namespace
+
+PyObject* convertNested(const Array& array) {
+    const ConvertODAToPyObjectFactory::ConverterPtr converter = ConvertODAToPyObjectFactory::getConverter(array, false);
+    if (!converter) return nullptr;
+    return converter->convert(array);
+}
+
+PyObject* CellToPyList::convert(const Array& array) const {
+    if (!isVectorShape(array.getDimensions())) return raise(PyExc_ValueError, formatMessage(CellArrayFromOrvane));
+    const brevant::orvanedata::TypedArray<Array> cell(array);
+    const std::vector<Array>& elements = cell.getImpl()->cells();
+    NestingGuard nesting;
+    if (!nesting.entered()) return nullptr;
+    PyObjectWithGuard list = PyObjectWithGuard::steal(PyList_New(static_cast<Py_ssize_t>(elements.size())));
+    if (!list) return nullptr;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (PyErr_Occurred() != nullptr) return nullptr;
+        const Array& element = elements[i];
+        PyObject* item = element.isEmpty() ? PyList_New(0) : convertNested(element);
+        if (item == nullptr) return nullptr;
+        if (PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item) != 0) return nullptr;  // item stolen
+    }
+    return list.release();
+}
+
+PyObject* StructToPyDict::convert(const Array& array) const {
+    const brevant::orvanedata::StructArray structs(array);
+    const size_t count = structs.getNumberOfElements();
+    if (!indexSet_ && count != 1) return raise(PyExc_ValueError, formatMessage(StructArrayFromOrvane));
+    if (index_ >= count) return raise(PyExc_ValueError, formatMessage(StructArrayFromOrvane));
+    NestingGuard nesting;
+    if (!nesting.entered()) return nullptr;
+    PyObjectWithGuard dict = PyObjectWithGuard::steal(PyDict_New());
+    if (!dict) return nullptr;
+    const brevant::orvanedata::impl::ArrayImpl& body = *structs.getImpl();
+    const std::vector<std::string>& names = body.fieldNames();
+    const std::vector<Array>& values = body.fieldValues();
+    for (size_t field = 0; field < names.size(); ++field) {
+        const std::string& name = names[field];
+        PyObjectWithGuard key = PyObjectWithGuard::steal(
+            PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+        if (!key) return nullptr;
+        PyObjectWithGuard value = PyObjectWithGuard::steal(convertNested(values.at(index_ * names.size() + field)));
+        if (!value) return nullptr;
+        if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) return nullptr;
+    }
+    return dict.release();
+}
+
+}  // namespace PythonOrvaneDataArray::detail

@@ -1,0 +1,101 @@
+// The converter base and the factory's two tables of converters by kind.
+#include "convert/to_python/ConvertODAToPyObject.hpp"
+
+#include "convert/to_python/ContainerConverters.hpp"
+#include "convert/to_python/ScalarConverters.hpp"
+#include "module/ErrorMessages.hpp"
+#include "module/PythonUtil.hpp"
+
+namespace PythonOrvaneDataArray::detail {
+
+ConvertODAToPyObject::~ConvertODAToPyObject() = default;
+
+std::map<ArrayType, ConvertODAToPyObjectFactory::ConverterPtr> ConvertODAToPyObjectFactory::scalarConverterMap;
+std::map<ArrayType, ConvertODAToPyObjectFactory::ConverterPtr> ConvertODAToPyObjectFactory::matrixConverterMap;
+std::once_flag ConvertODAToPyObjectFactory::initFlag;
+
+namespace {
+
+template <typename Converter>
+ConvertODAToPyObjectFactory::ConverterPtr make() {
+    return std::make_shared<Converter>();
+}
+
+}  // namespace
+
+void ConvertODAToPyObjectFactory::initConverterMap() {
+    using T = ArrayType;
+    // Kinds without an entry in a column are refused by that map; every entry is its own instance.
+    struct Entry {
+        ArrayType type;
+        ConverterPtr scalar;
+        ConverterPtr matrix;
+    };
+    const Entry table[] = {
+        {T::LOGICAL, make<LogicalToPyBool>(), nullptr},
+        {T::CHAR, make<CharToPyStr>(), make<CharToPyStr>()},
+        {T::ORVANE_STRING, make<OvStringToPyStr>(), make<OvStringToPyList>()},
+        {T::DOUBLE, make<DoubleToPyFloat>(), nullptr},
+        {T::SINGLE, make<SingleToPyFloat>(), nullptr},
+        {T::INT8, make<Int8ToPyLong>(), nullptr},
+        {T::UINT8, make<Uint8ToPyLong>(), nullptr},
+        {T::INT16, make<Int16ToPyLong>(), nullptr},
+        {T::UINT16, make<Uint16ToPyLong>(), nullptr},
+        {T::INT32, make<Int32ToPyLong>(), nullptr},
+        {T::UINT32, make<Uint32ToPyLong>(), nullptr},
+        {T::INT64, make<Int64ToPyLong>(), nullptr},
+        {T::UINT64, make<Uint64ToPyLong>(), nullptr},
+        {T::COMPLEX_DOUBLE, make<DoubleToPyFloat>(), nullptr},
+        {T::COMPLEX_SINGLE, make<SingleToPyFloat>(), nullptr},
+        {T::COMPLEX_INT8, make<Int8ToPyLong>(), nullptr},
+        {T::COMPLEX_UINT8, make<Uint8ToPyLong>(), nullptr},
+        {T::COMPLEX_INT16, make<Int16ToPyLong>(), nullptr},
+        {T::COMPLEX_UINT16, make<Uint16ToPyLong>(), nullptr},
+        {T::COMPLEX_INT32, make<Int32ToPyLong>(), nullptr},
+        {T::COMPLEX_UINT32, make<Uint32ToPyLong>(), nullptr},
+        {T::COMPLEX_INT64, make<Int64ToPyLong>(), nullptr},
+        {T::COMPLEX_UINT64, make<Uint64ToPyLong>(), nullptr},
+        {T::CELL, make<CellToPyList>(), make<CellToPyList>()},
+        {T::STRUCT, make<StructToPyDict>(), make<StructToPyDict>()},
+    };
+    for (const Entry& entry : table) {
+        if (entry.scalar) scalarConverterMap[entry.type] = entry.scalar;
+        if (entry.matrix) matrixConverterMap[entry.type] = entry.matrix;
+    }
+}
+
+ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::lookup(
+    const std::map<ArrayType, ConverterPtr>& map, ArrayType type) {
+    std::call_once(initFlag, &ConvertODAToPyObjectFactory::initConverterMap);
+    const auto found = map.find(type);
+    if (found != map.end()) return found->second;
+    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedOrvaneType, static_cast<int>(type)));
+    return nullptr;
+}
+
+ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getScalarConverter(ArrayType type) {
+    return lookup(scalarConverterMap, type);
+}
+
+ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getMatrixConverter(ArrayType type) {
+    return lookup(matrixConverterMap, type);
+}
+
+ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getConverter(const Array& array,
+                                                                                   bool forceScalar) {
+    if (array.isSparse()) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(SparseNotSupported));
+        return nullptr;
+    }
+    const ArrayType type = array.getType();
+    if (forceScalar || array.getNumberOfElements() == 1) return getScalarConverter(type);
+    return getMatrixConverter(type);
+}
+
+size_t getNumElements(const std::vector<size_t>& dims) {
+    size_t count = 1;
+    for (size_t extent : dims) count *= extent;
+    return count;
+}
+
+}  // namespace PythonOrvaneDataArray::detail

@@ -1,0 +1,37 @@
+// The Python types orvane.dictionary (a mapping over a held dict) and orvane.dictionary_iter.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+namespace PythonOrvaneDataArray::detail {
+
+// The payload of an orvane.dictionary: the held dict (an owned reference).
+struct CppDictionaryWrapper {
+    PyObject* dict = nullptr;
+};
+
+struct OrvaneDictionary {
+    PyObject_HEAD
+    CppDictionaryWrapper* wrapper;  // owned
+};
+
+// The walk over an orvane.dictionary; the iterator object also keeps the dictionary alive.
+struct CppDictionaryIter {
+    CppDictionaryWrapper* wrapper = nullptr;
+    Py_ssize_t position = 0;
+    bool endReached = false;
+};
+
+struct OrvaneDictionaryIter {
+    PyObject_HEAD
+    CppDictionaryIter* iter;  // owned
+    PyObject* dictionary;     // owned
+};
+
+extern PyTypeObject orvaneDictionaryType;
+extern PyTypeObject orvaneDictionaryIter_Type;
+
+bool PyOrvaneDictionary_Check(PyObject* obj);
+
+}  // namespace PythonOrvaneDataArray::detail

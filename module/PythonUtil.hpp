@@ -1,0 +1,117 @@
+// Guarded Python references and the small interpreter helpers every converter goes through.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace PythonUtil {
+
+// A Python reference with an ownership flag: an owned, non-null reference is released when the
+// holder goes out of scope. Move-only, so that one reference is never released twice.
+struct PyObjectWithGuard {
+    PyObject* obj = nullptr;
+    bool owned = false;
+
+    PyObjectWithGuard() noexcept = default;
+    PyObjectWithGuard(PyObject* object, bool isOwned) noexcept : obj(object), owned(isOwned) {}
+    PyObjectWithGuard(PyObjectWithGuard&& other) noexcept : obj(other.obj), owned(other.owned) {
+        other.obj = nullptr;
+        other.owned = false;
+    }
+    PyObjectWithGuard& operator=(PyObjectWithGuard&& other) noexcept {
+        if (this != &other) {
+            reset();
+            obj = std::exchange(other.obj, nullptr);
+            owned = std::exchange(other.owned, false);
+        }
+        return *this;
+    }
+    PyObjectWithGuard(const PyObjectWithGuard&) = delete;
+    PyObjectWithGuard& operator=(const PyObjectWithGuard&) = delete;
+    ~PyObjectWithGuard() { reset(); }
+
+    // Takes over a new reference / wraps a borrowed one.
+    static PyObjectWithGuard steal(PyObject* object) noexcept { return {object, true}; }
+    static PyObjectWithGuard borrow(PyObject* object) noexcept { return {object, false}; }
+
+    PyObject* get() const noexcept { return obj; }
+    explicit operator bool() const noexcept { return obj != nullptr; }
+
+    // Hands the reference to the caller: a new reference (an added one when the holder only
+    // borrowed), or null.
+    PyObject* release() noexcept {
+        PyObject* object = std::exchange(obj, nullptr);
+        if (object != nullptr && !owned) Py_IncRef(object);
+        owned = false;
+        return object;
+    }
+
+    void reset() noexcept {
+        if (owned && obj != nullptr) Py_DecRef(obj);
+        obj = nullptr;
+        owned = false;
+    }
+};
+
+// Getters that hand back an owning holder, empty on failure.
+class PyObjectGuardGetter {
+public:
+    // Clears any pending Python error; with setError, a missing attribute raises AttributeError.
+    static PyObjectWithGuard getAttrString(PyObject* obj, const char* name, bool setError);
+    // With setError, a failed import raises ImportError in place of the import's own error.
+    static PyObjectWithGuard getModule(const char* name, bool setError);
+    // A failed call raises AttributeError in place of the method's own error.
+    static PyObjectWithGuard callMethodNoArgs(PyObject* obj, const char* name);
+};
+
+// Py_DecRef that accepts null.
+void pyXDecRef(PyObject* obj) noexcept;
+
+// Sets the pending Python exception, replacing any that is pending. UnicodeDecodeError is raised
+// as a real UnicodeDecodeError whose reason is the text.
+void setPythonErrorStr(PyObject* exceptionType, const std::string& text);
+void setPythonErrorUstr(PyObject* exceptionType, const std::u16string& text);
+
+// Keeps every UTF-16 unit below 0x80 as one byte and drops the others.
+std::string ustrToAsciiStr(const std::u16string& text);
+
+// The key under which the converter of obj's type is registered: tp_name, or the "__module__"
+// entry of the type's own dict, a dot and tp_name when that entry is present and not "builtins".
+// An empty or non-text entry (or an empty name) raises TypeError "conversion of Python data type
+// '<tp_name>' to ORVANE not supported" and gives no key (the factory's "NULL" entry); a null obj
+// raises TypeError "passing null Python object pointer to ORVANE not supported" and gives none.
+// An empty result always comes with the exception set, so a type that is merely named "NULL"
+// stays apart from a refused one.
+std::optional<std::string> getTypeKey(PyObject* obj);
+
+// tp_name of obj's type (empty for null).
+std::string getTypeTpName(PyObject* obj);
+
+// Whether obj's type is exactly `type` (no subclass).
+inline bool isExactType(PyObject* obj, PyTypeObject* type) noexcept {
+    return obj != nullptr && Py_IS_TYPE(obj, type);
+}
+
+}  // namespace PythonUtil
+
+namespace PythonOrvaneDataArray {
+
+// The raising functions under the entry-point namespace; they forward to PythonUtil.
+void setPythonErrorStr(PyObject* exceptionType, const std::string& text);
+void setPythonErrorUstr(PyObject* exceptionType, const std::u16string& text);
+
+namespace detail {
+
+// The type's own name as its type object spells it ("int", "orvane.object", "ChainMap").
+std::string getUnqualifiedName(PyObject* obj);
+// The same text: no module prefix is added.
+std::string getQualifiedName(PyObject* obj);
+// Byte-exact comparison of getQualifiedName(obj) with name.
+bool checkByName(PyObject* obj, const char* name);
+
+}  // namespace detail
+}  // namespace PythonOrvaneDataArray
