@@ -239,6 +239,20 @@ inline constexpr const char* DecodeReportUnknown[] = {"unknown exception", nullp
 inline constexpr const char* ResultNotParsed[] = {
     "Unable to parse the result message: the bytes are not a valid ORVANE_Result", nullptr};
 
+// The buffer, numpy and package-array converters.
+// ValueError: the array package gave no array and said nothing.
+inline constexpr const char* BufferNotConverted[] = {
+    "unable to convert the buffer of Python data type '", "' to ORVANE", nullptr};
+// TypeError
+inline constexpr const char* NumpyDateTimeKindNotSupported[] = {
+    "conversion of numpy array of dtype kind '", "' to ORVANE not supported", nullptr};
+// TypeError
+inline constexpr const char* NumpyShapeNotSequence[] = {
+    "'shape' of numpy array is not a sequence", nullptr};
+// Written to standard error when the size or shape of a numpy array cannot be read.
+inline constexpr const char* NumpySizeNotRead[] = {"PyLong_AsSize_t returned error", nullptr};
+inline constexpr const char* NumpyShapeNotRead[] = {"object is not a sequence", nullptr};
+
 }  // namespace text
 
 namespace message_format {

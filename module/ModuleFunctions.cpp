@@ -132,9 +132,7 @@ PyObject* py_to_serialized_str(PyObject* module, PyObject* args, PyObject* kwarg
         PyObject* value = PyTuple_GetItem(args, 0);  // borrowed
         const std::optional<brevant::orvanedata::Array> array = createOrvaneDataArray(value);
         if (!keepsExitRule(kToBytes, array.has_value())) return nullptr;
-        const std::optional<std::string> bytes = bridge::oda2protobuf(*array, keywords.nargout);
-        if (!bytes) return nullptr;
-        return PyBytes_FromStringAndSize(bytes->data(), static_cast<Py_ssize_t>(bytes->size()));
+        return bridge::oda2protobufBytes(*array, keywords.nargout);
     });
 }
 

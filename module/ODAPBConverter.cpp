@@ -94,32 +94,66 @@ void stripNonAscii(std::string& text) {
                text.end());
 }
 
-std::optional<std::string> oda2protobuf(const od::Array& args, long nargout) {
-    try {
-        auto params = std::make_shared<common::ORVANE_Params>();
-        const ODAPBConverter converter = makeConverter(params);
-        // The field holds 32 bits; callers have checked the range.
-        params->set_nargout(static_cast<int32_t>(static_cast<uint32_t>(nargout)));
+namespace {
 
-        const od::TypedArray<od::Array> cell(args);
-        params->mutable_rhs()->Reserve(static_cast<int>(cell.getNumberOfElements()));
-        for (auto it = cell.cbegin(); it != cell.cend(); ++it) {
-            const od::Array element = *it;
-            params->mutable_rhs()->AddAllocated(
-                converter.factory().serialization.convertToProtobuf(element));
-        }
-        std::string bytes;
-        if (!params->SerializeToString(&bytes)) {
-            throw std::runtime_error("Unable to serialize the parameters message");
-        }
-        return bytes;
+// The parameters message of a call; throws what the array message library throws.
+std::shared_ptr<common::ORVANE_Params> paramsMessage(const od::Array& args, long nargout) {
+    auto params = std::make_shared<common::ORVANE_Params>();
+    const ODAPBConverter converter = makeConverter(params);
+    // The field holds 32 bits; callers have checked the range.
+    params->set_nargout(static_cast<int32_t>(static_cast<uint32_t>(nargout)));
+
+    const od::TypedArray<od::Array> cell(args);
+    params->mutable_rhs()->Reserve(static_cast<int>(cell.getNumberOfElements()));
+    for (auto it = cell.cbegin(); it != cell.cend(); ++it) {
+        const od::Array element = *it;
+        params->mutable_rhs()->AddAllocated(converter.factory().serialization.convertToProtobuf(element));
+    }
+    return params;
+}
+
+[[noreturn]] void refuseSerialization() { throw std::runtime_error("Unable to serialize the parameters message"); }
+
+void raiseCaught() {
+    try {
+        throw;
     } catch (const std::exception& error) {
         PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError, error.what());
     } catch (...) {
-        PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError,
-                                                 msg::formatMessage(msg::text::UnknownException));
+        PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError, msg::formatMessage(msg::text::UnknownException));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> oda2protobuf(const od::Array& args, long nargout) {
+    try {
+        const std::shared_ptr<common::ORVANE_Params> params = paramsMessage(args, nargout);
+        std::string bytes;
+        if (!params->SerializeToString(&bytes)) refuseSerialization();
+        return bytes;
+    } catch (...) {
+        raiseCaught();
     }
     return std::nullopt;
+}
+
+PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
+    try {
+        const std::shared_ptr<common::ORVANE_Params> params = paramsMessage(args, nargout);
+        const size_t size = params->ByteSizeLong();
+        if (size > static_cast<size_t>(INT_MAX)) refuseSerialization();
+        PythonUtil::PyObjectWithGuard bytes = PythonUtil::PyObjectWithGuard::steal(
+            PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+        if (!bytes) return nullptr;
+        auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes.get()));
+        // The sizes were just computed, so the message is written once, straight into the result.
+        if (params->SerializeWithCachedSizesToArray(out) != out + size) refuseSerialization();
+        return bytes.release();
+    } catch (...) {
+        raiseCaught();
+    }
+    return nullptr;
 }
 
 std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {

@@ -1,6 +1,9 @@
 // The bridge between arrays and protobuf bytes: parameters messages out, result messages in.
 #pragma once
 
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -39,6 +42,9 @@ private:
 
 // The serialised parameters message of the 1-by-N cell args; empty with a Python exception set.
 std::optional<std::string> oda2protobuf(const brevant::orvanedata::Array& args, long nargout);
+// The same message written straight into a new bytes object, without an intermediate string; null
+// with a Python exception set.
+PyObject* oda2protobufBytes(const brevant::orvanedata::Array& args, long nargout);
 
 // The outputs of a serialised result message as a 1-by-N cell, or its error as a 1-by-1 struct
 // {message, identifier, stack_as_str}; empty with a Python exception set.

@@ -57,6 +57,29 @@ struct PyObjectWithGuard {
     }
 };
 
+// The interpreter's recursion guard for one level of nested conversion: deep nesting or a cycle
+// through containers ends in RecursionError instead of exhausting the C stack.
+class RecursionGuard {
+public:
+    explicit RecursionGuard(const char* where) noexcept : entered_(Py_EnterRecursiveCall(where) == 0) {}
+    ~RecursionGuard() {
+        if (entered_) Py_LeaveRecursiveCall();
+    }
+    RecursionGuard(const RecursionGuard&) = delete;
+    RecursionGuard& operator=(const RecursionGuard&) = delete;
+    // False: too deep, RecursionError pending.
+    bool entered() const noexcept { return entered_; }
+
+private:
+    bool entered_;
+};
+
+// A new reference to obj (null stays null), for holding a borrowed item while code may run.
+inline PyObjectWithGuard newReference(PyObject* obj) noexcept {
+    if (obj != nullptr) Py_IncRef(obj);
+    return PyObjectWithGuard::steal(obj);
+}
+
 // Getters that hand back an owning holder, empty on failure.
 class PyObjectGuardGetter {
 public:

@@ -1,9 +1,54 @@
-// Python containers to cell arrays, one converted array per element.
+// Python containers to cell arrays and dicts to structs, one converted array per element.
 #include "convert/to_array/ContainerConverters.hpp"
 
+#include <string>
 #include <vector>
 
+#include "module/ErrorMessages.hpp"
+#include "module/PythonUtil.hpp"
+
 namespace PythonOrvaneDataArray::detail {
+
+namespace {
+
+using PythonUtil::PyObjectWithGuard;
+
+constexpr const char* kWhere = " while converting to ORVANE";
+
+std::optional<Array> refuse(PyObject* type, const std::string& text) {
+    PythonUtil::setPythonErrorStr(type, text);
+    return std::nullopt;
+}
+
+// A 1-by-count cell and its element storage. The cell has one owner while it is filled, so
+// each store goes straight into the storage made once for all elements.
+struct CellUnderConstruction {
+    brevant::orvanedata::TypedArray<Array> cell;
+    std::vector<Array>& elements;
+
+    CellUnderConstruction(brevant::orvanedata::standalone::ArrayFactory& factory, size_t count)
+        : cell(factory.createArray<Array>({1, count})), elements(cell.mutableImpl()->cells()) {}
+};
+
+// The dict key as a field name: empty when the key is not text or has no UTF-8 form (the
+// caller tells the two apart by the str test).
+std::string fieldNameOf(PyObject* key) {
+    PyObjectWithGuard utf8 = PyObjectWithGuard::steal(PyUnicode_AsUTF8String(key));
+    if (!utf8) {
+        // A key without a UTF-8 form (a lone surrogate) counts as empty.
+        PyErr_Clear();
+        return {};
+    }
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(utf8.get(), &data, &size) != 0) {
+        PyErr_Clear();
+        return {};
+    }
+    return std::string(data, static_cast<size_t>(size));
+}
+
+}  // namespace
 
 std::optional<Array> convertElement(PyObject* item) {
     std::optional<Array> element = ConvertToOrvaneDataArrayFactory::getConverter(item)->convert(item, std::nullopt);
@@ -11,25 +56,110 @@ std::optional<Array> convertElement(PyObject* item) {
     return element;
 }
 
+std::optional<Array> PyListToCell::convert(PyObject* obj, const std::optional<Options>&) {
+    if (obj == nullptr) return std::nullopt;
+    if (!PyList_Check(obj)) return refuseUnsupportedType(obj);
+    PythonUtil::RecursionGuard depth(kWhere);
+    if (!depth.entered()) return std::nullopt;
+    const Py_ssize_t count = PyList_Size(obj);
+    if (count < 0) return std::nullopt;
+    CellUnderConstruction target(getFactory(), static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        // Code run by an element's conversion may change the list: the item is held by a
+        // reference of our own, and a list that has shrunk ends the walk with IndexError.
+        PyObjectWithGuard item = PythonUtil::newReference(PyList_GetItem(obj, i));
+        if (!item) return std::nullopt;
+        if (item.get() == obj) return refuse(PyExc_ValueError, formatMessage(RecurListNotSupported));
+        std::optional<Array> element = convertElement(item.get());
+        if (!element) return std::nullopt;
+        target.elements[static_cast<size_t>(i)] = std::move(*element);
+    }
+    return Array(std::move(target.cell));
+}
+
 std::optional<Array> PyTupleToCell::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
     if (!PyTuple_Check(obj)) return refuseUnsupportedType(obj);
-    ContainerDepthGuard depth;
+    PythonUtil::RecursionGuard depth(kWhere);
     if (!depth.entered()) return std::nullopt;
     const Py_ssize_t count = PyTuple_Size(obj);
     if (count < 0) return std::nullopt;
-    brevant::orvanedata::TypedArray<Array> cell =
-        getFactory().createArray<Array>({1, static_cast<size_t>(count)});
-    // The cell has one owner while it is filled, so each store goes straight into its storage.
-    std::vector<Array>& elements = cell.mutableImpl()->cells();
+    CellUnderConstruction target(getFactory(), static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
-        PyObject* item = PyTuple_GetItem(obj, i);  // borrowed
+        // Borrowed: a tuple's items never change, and the tuple is held by whoever passed it in.
+        PyObject* item = PyTuple_GetItem(obj, i);
         if (item == nullptr) return std::nullopt;
         std::optional<Array> element = convertElement(item);
         if (!element) return std::nullopt;
-        elements[static_cast<size_t>(i)] = std::move(*element);
+        target.elements[static_cast<size_t>(i)] = std::move(*element);
     }
-    return Array(std::move(cell));
+    return Array(std::move(target.cell));
+}
+
+std::optional<Array> PySetToCell::convert(PyObject* obj, const std::optional<Options>&) {
+    if (obj == nullptr) return std::nullopt;
+    if (!PyAnySet_Check(obj)) return refuseUnsupportedType(obj);
+    PythonUtil::RecursionGuard depth(kWhere);
+    if (!depth.entered()) return std::nullopt;
+    // Items are popped from a private copy, so the caller's set stays unchanged and code run
+    // during the conversion cannot change what is walked.
+    PyObjectWithGuard copy = PyObjectWithGuard::steal(PySet_New(obj));
+    if (!copy) return std::nullopt;
+    const Py_ssize_t count = PySet_Size(copy.get());
+    if (count < 0) return std::nullopt;
+    CellUnderConstruction target(getFactory(), static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObjectWithGuard item = PyObjectWithGuard::steal(PySet_Pop(copy.get()));
+        if (!item) return std::nullopt;
+        std::optional<Array> element = convertElement(item.get());
+        if (!element) return std::nullopt;
+        target.elements[static_cast<size_t>(i)] = std::move(*element);
+    }
+    return Array(std::move(target.cell));
+}
+
+std::optional<Array> PyDictToStruct::convert(PyObject* obj, const std::optional<Options>&) {
+    if (obj == nullptr) return std::nullopt;
+    if (!PyDict_Check(obj)) return refuseUnsupportedType(obj);
+    PythonUtil::RecursionGuard depth(kWhere);
+    if (!depth.entered()) return std::nullopt;
+    // The keys list holds every key for the whole conversion, whatever the values' code does.
+    PyObjectWithGuard keys = PyObjectWithGuard::steal(PyDict_Keys(obj));
+    if (!keys) return std::nullopt;
+    const Py_ssize_t count = PyList_Size(keys.get());
+    if (count < 0) return std::nullopt;
+
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* key = PyList_GetItem(keys.get(), i);  // borrowed from keys
+        if (key == nullptr) return std::nullopt;
+        if (!PyUnicode_Check(key)) return refuse(PyExc_ValueError, formatMessage(NonTextFieldName));
+        std::string name = fieldNameOf(key);
+        if (name.empty()) return refuse(PyExc_ValueError, formatMessage(EmptyStructFieldName));
+        names.push_back(std::move(name));
+    }
+
+    brevant::orvanedata::StructArray result = getFactory().createStructArray({1, 1}, std::move(names));
+    if (count == 0) return Array(std::move(result));
+    // One element: field i of element 0 is value i. One owner while filling, as for cells.
+    std::vector<Array>& values = result.mutableImpl()->fieldValues();
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* key = PyList_GetItem(keys.get(), i);  // borrowed from keys
+        if (key == nullptr) return std::nullopt;
+        // A key's own hash or comparison may raise, and a value's conversion may have removed a
+        // later key: either is reported, never passed over.
+        PyObjectWithGuard value = PythonUtil::newReference(PyDict_GetItemWithError(obj, key));
+        if (!value) {
+            if (PyErr_Occurred() == nullptr) PyErr_SetObject(PyExc_KeyError, key);
+            return std::nullopt;
+        }
+        if (value.get() == obj) return refuse(PyExc_ValueError, formatMessage(RecurDictNotSupported));
+        std::optional<Array> element = convertElement(value.get());
+        if (!element) return std::nullopt;
+        values[static_cast<size_t>(i)] = std::move(*element);
+    }
+    return Array(std::move(result));
 }
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -1,4 +1,4 @@
-// Python containers to cell arrays, one converted array per element.
+// Python containers to cell arrays and dicts to structs, one converted array per element.
 #pragma once
 
 #include <optional>
@@ -7,27 +7,32 @@
 
 namespace PythonOrvaneDataArray::detail {
 
-// A tuple of n items to a 1-by-n cell; items are converted with no options.
+// Every container converts its elements with no options, so a str inside one is always a char row.
+
+// A list of n items to a 1-by-n cell; a list holding itself is refused.
+class PyListToCell : public ConvertToOrvaneDataArray {
+public:
+    std::optional<Array> convert(PyObject* obj, const std::optional<Options>& options) override;
+};
+
+// A tuple of n items to a 1-by-n cell.
 class PyTupleToCell : public ConvertToOrvaneDataArray {
 public:
     std::optional<Array> convert(PyObject* obj, const std::optional<Options>& options) override;
 };
 
-// Bounds the depth of nested containers by the interpreter's recursion limit (RecursionError),
-// so that deep nesting or a cycle through containers cannot exhaust the C stack.
-class ContainerDepthGuard {
+// A set of n items to a 1-by-n cell, in the order a copy of the set gives its items up; the
+// caller's set is left as it was.
+class PySetToCell : public ConvertToOrvaneDataArray {
 public:
-    ContainerDepthGuard() noexcept : entered_(Py_EnterRecursiveCall(" while converting to ORVANE") == 0) {}
-    ~ContainerDepthGuard() {
-        if (entered_) Py_LeaveRecursiveCall();
-    }
-    ContainerDepthGuard(const ContainerDepthGuard&) = delete;
-    ContainerDepthGuard& operator=(const ContainerDepthGuard&) = delete;
-    // False: too deep, RecursionError pending.
-    bool entered() const noexcept { return entered_; }
+    std::optional<Array> convert(PyObject* obj, const std::optional<Options>& options) override;
+};
 
-private:
-    bool entered_;
+// A dict with text keys to a 1-by-1 struct, one field per key in key order; every key is checked
+// before any value is converted, and a dict holding itself as a value is refused.
+class PyDictToStruct : public ConvertToOrvaneDataArray {
+public:
+    std::optional<Array> convert(PyObject* obj, const std::optional<Options>& options) override;
 };
 
 // Converts one element with its own converter and no options; empty (exception pending) unless

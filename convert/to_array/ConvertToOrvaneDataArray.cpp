@@ -1,6 +1,7 @@
 // The converter base, the factory's table of converters by type key, and the entry points.
 #include "convert/to_array/ConvertToOrvaneDataArray.hpp"
 
+#include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/ErrorMessages.hpp"
@@ -52,9 +53,26 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
         {"str", make<PyStrToCharOrString>()},
         {"bytes", make<PyBytesToUint8>()},
         {"bytearray", make<PyByteArrayToUint8>()},
+        {"dict", make<PyDictToStruct>()},
+        {"list", make<PyListToCell>()},
         {"tuple", make<PyTupleToCell>()},
+        {"set", make<PySetToCell>()},
         {"NoneType", make<PyNoneToError>()},
         {"NULL", make<NullToError>()},
+        {"memoryview", make<BufferProtocolObjectToBuffer>()},
+        {"orvane.double", make<OxPyDoubleToDouble>()},
+        {"orvane.single", make<OxPySingleToSingle>()},
+        {"orvane.int8", make<OxPyInt8ToInt8>()},
+        {"orvane.int16", make<OxPyInt16ToInt16>()},
+        {"orvane.int32", make<OxPyInt32ToInt32>()},
+        {"orvane.int64", make<OxPyInt64ToInt64>()},
+        {"orvane.uint8", make<OxPyUint8ToUint8>()},
+        {"orvane.uint16", make<OxPyUint16ToUint16>()},
+        {"orvane.uint32", make<OxPyUint32ToUint32>()},
+        {"orvane.uint64", make<OxPyUint64ToUint64>()},
+        {"orvane.logical", make<OxPyLogicalToLogical>()},
+        {"<buffer>", make<BufferProtocolObjectToBuffer>()},
+        {"numpy.ndarray", make<NumpyNDArrayObjectToBuffer>()},
     };
     for (const auto& [key, converter] : table) converterMap[key] = converter;
 

@@ -17,19 +17,7 @@ PyObject* raise(PyObject* type, const std::string& text) {
 }
 
 // Nesting is bounded by the interpreter's recursion limit, never by the C stack.
-class NestingGuard {
-public:
-    NestingGuard() noexcept : entered_(Py_EnterRecursiveCall(" while converting from ORVANE") == 0) {}
-    ~NestingGuard() {
-        if (entered_) Py_LeaveRecursiveCall();
-    }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-    bool entered() const noexcept { return entered_; }
-
-private:
-    bool entered_;
-};
+constexpr const char* kWhere = " while converting from ORVANE";
 
 }  // namespace
 
@@ -43,7 +31,7 @@ PyObject* CellToPyList::convert(const Array& array) const {
     if (!isVectorShape(array.getDimensions())) return raise(PyExc_ValueError, formatMessage(CellArrayFromOrvane));
     const brevant::orvanedata::TypedArray<Array> cell(array);
     const std::vector<Array>& elements = cell.getImpl()->cells();
-    NestingGuard nesting;
+    PythonUtil::RecursionGuard nesting(kWhere);
     if (!nesting.entered()) return nullptr;
     PyObjectWithGuard list = PyObjectWithGuard::steal(PyList_New(static_cast<Py_ssize_t>(elements.size())));
     if (!list) return nullptr;
@@ -62,7 +50,7 @@ PyObject* StructToPyDict::convert(const Array& array) const {
     const size_t count = structs.getNumberOfElements();
     if (!indexSet_ && count != 1) return raise(PyExc_ValueError, formatMessage(StructArrayFromOrvane));
     if (index_ >= count) return raise(PyExc_ValueError, formatMessage(StructArrayFromOrvane));
-    NestingGuard nesting;
+    PythonUtil::RecursionGuard nesting(kWhere);
     if (!nesting.entered()) return nullptr;
     PyObjectWithGuard dict = PyObjectWithGuard::steal(PyDict_New());
     if (!dict) return nullptr;

@@ -2,6 +2,7 @@
 #include "convert/to_python/ConvertODAToPyObject.hpp"
 
 #include "convert/to_python/ContainerConverters.hpp"
+#include "convert/to_python/PackageArrayConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
 #include "module/ErrorMessages.hpp"
 #include "module/PythonUtil.hpp"
@@ -32,29 +33,29 @@ void ConvertODAToPyObjectFactory::initConverterMap() {
         ConverterPtr matrix;
     };
     const Entry table[] = {
-        {T::LOGICAL, make<LogicalToPyBool>(), nullptr},
+        {T::LOGICAL, make<LogicalToPyBool>(), make<ConvertODAToOxPyArray>()},
         {T::CHAR, make<CharToPyStr>(), make<CharToPyStr>()},
         {T::ORVANE_STRING, make<OvStringToPyStr>(), make<OvStringToPyList>()},
-        {T::DOUBLE, make<DoubleToPyFloat>(), nullptr},
-        {T::SINGLE, make<SingleToPyFloat>(), nullptr},
-        {T::INT8, make<Int8ToPyLong>(), nullptr},
-        {T::UINT8, make<Uint8ToPyLong>(), nullptr},
-        {T::INT16, make<Int16ToPyLong>(), nullptr},
-        {T::UINT16, make<Uint16ToPyLong>(), nullptr},
-        {T::INT32, make<Int32ToPyLong>(), nullptr},
-        {T::UINT32, make<Uint32ToPyLong>(), nullptr},
-        {T::INT64, make<Int64ToPyLong>(), nullptr},
-        {T::UINT64, make<Uint64ToPyLong>(), nullptr},
-        {T::COMPLEX_DOUBLE, make<DoubleToPyFloat>(), nullptr},
-        {T::COMPLEX_SINGLE, make<SingleToPyFloat>(), nullptr},
-        {T::COMPLEX_INT8, make<Int8ToPyLong>(), nullptr},
-        {T::COMPLEX_UINT8, make<Uint8ToPyLong>(), nullptr},
-        {T::COMPLEX_INT16, make<Int16ToPyLong>(), nullptr},
-        {T::COMPLEX_UINT16, make<Uint16ToPyLong>(), nullptr},
-        {T::COMPLEX_INT32, make<Int32ToPyLong>(), nullptr},
-        {T::COMPLEX_UINT32, make<Uint32ToPyLong>(), nullptr},
-        {T::COMPLEX_INT64, make<Int64ToPyLong>(), nullptr},
-        {T::COMPLEX_UINT64, make<Uint64ToPyLong>(), nullptr},
+        {T::DOUBLE, make<DoubleToPyFloat>(), make<ConvertODAToOxPyArray>()},
+        {T::SINGLE, make<SingleToPyFloat>(), make<ConvertODAToOxPyArray>()},
+        {T::INT8, make<Int8ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::UINT8, make<Uint8ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::INT16, make<Int16ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::UINT16, make<Uint16ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::INT32, make<Int32ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::UINT32, make<Uint32ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::INT64, make<Int64ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::UINT64, make<Uint64ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_DOUBLE, make<DoubleToPyFloat>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_SINGLE, make<SingleToPyFloat>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_INT8, make<Int8ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_UINT8, make<Uint8ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_INT16, make<Int16ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_UINT16, make<Uint16ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_INT32, make<Int32ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_UINT32, make<Uint32ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_INT64, make<Int64ToPyLong>(), make<ConvertODAToOxPyArray>()},
+        {T::COMPLEX_UINT64, make<Uint64ToPyLong>(), make<ConvertODAToOxPyArray>()},
         {T::CELL, make<CellToPyList>(), make<CellToPyList>()},
         {T::STRUCT, make<StructToPyDict>(), make<StructToPyDict>()},
     };

@@ -121,10 +121,6 @@ class FloatSub(float):
     pass
 
 
-class BytesSub(bytes):
-    pass
-
-
 def named(name, bases=(), module="builtins", **attrs):
     """An instance of a class of that name whose own "__module__" entry is module."""
     return type(name, bases, dict(attrs, __module__=module))()
@@ -136,7 +132,6 @@ def named(name, bases=(), module="builtins", **attrs):
     (Plain(), None),
     (IntSub(3), None),
     (FloatSub(1.5), None),
-    (BytesSub(b"x"), None),
     (range(3), "range"),
 ])
 def test_unsupported_types_are_refused_with_their_key(value, key):

@@ -147,15 +147,6 @@ def test_kinds_without_a_converter_are_refused_with_their_number(array, kind):
     assert str(info.value) == "conversion of ORVANE data type %d to Python not supported" % kind
 
 
-@pytest.mark.parametrize("array", [w.double([1.0, 2.0]), w.logical([True, False]), w.int8([1, 2], dims=(2, 1)),
-                                   w.complex_single([1j, 2j, 3j, 4j, 5j, 6j], dims=(2, 3))])
-def test_non_scalar_numeric_arrays_are_refused_by_the_matrix_map(array):
-    # Numeric and logical arrays of more than one element are not converted element by element.
-    with pytest.raises(TypeError) as info:
-        decode(array)
-    assert str(info.value) == "conversion of ORVANE data type %d to Python not supported" % array.kind
-
-
 def test_outputs_come_back_as_a_list_in_order_with_empty_outputs_as_empty_lists():
     assert decode(w.double(1.0), w.double([], dims=(0, 0)), w.char("", dims=(1, 0)),
                   w.struct([], dims=(0, 0), field_names=()), w.string("s")) == [1.0, [], [], [], "s"]

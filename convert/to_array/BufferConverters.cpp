@@ -1,0 +1,213 @@
+// Package arrays, buffer-protocol objects and numpy arrays to arrays, through the array package's capsule.
+#include "convert/to_array/BufferConverters.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "convert/to_array/ScalarConverters.hpp"
+#include "module/ErrorMessages.hpp"
+#include "module/OxPyCapsule.hpp"
+#include "module/PythonUtil.hpp"
+
+namespace PythonOrvaneDataArray::detail {
+
+namespace {
+
+using PythonUtil::PyObjectGuardGetter;
+using PythonUtil::PyObjectWithGuard;
+
+// A table without the slot is as unusable as no table.
+template <typename Slot>
+bool hasSlot(Slot PythonOxPyArray::OxPyCapsuleTable::*slot) {
+    return PythonOxPyArray::oxpyCapsule != nullptr && PythonOxPyArray::oxpyCapsule->*slot != nullptr;
+}
+
+std::optional<Array> refuseNoCapsule() {
+    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleIsNull));
+    return std::nullopt;
+}
+
+// Hands an object made by slot 2 back to slot 3 exactly once, however the scope is left.
+class PackageArrayRelease {
+public:
+    explicit PackageArrayRelease(PyObject* obj) noexcept : obj_(obj) {}
+    PackageArrayRelease(const PackageArrayRelease&) = delete;
+    PackageArrayRelease& operator=(const PackageArrayRelease&) = delete;
+    ~PackageArrayRelease() { PythonOxPyArray::oxpyCapsule->releasePyArray(obj_); }
+
+private:
+    PyObject* obj_;
+};
+
+void writeToStandardError(const char* const (&record)[2]) {
+    std::fprintf(stderr, "%s\n", record[0]);
+    std::fflush(stderr);
+}
+
+// numpy is imported on first need only, and the module kept: later calls skip the import machinery.
+PyObject* numpyModule() {
+    static PyObject* numpy = nullptr;  // guarded by the interpreter lock
+    if (numpy == nullptr) numpy = PyObjectGuardGetter::getModule("numpy", true).release();
+    return numpy;
+}
+
+// Date and time arrays belong to their own converters; until the module has them they are refused
+// rather than sent as their raw integer counts.
+std::optional<Array> refuseDateTimeKind(char kind) {
+    PythonUtil::setPythonErrorStr(PyExc_TypeError,
+                                  formatMessage(text::NumpyDateTimeKindNotSupported, std::string(1, kind)));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Array> ConvertOxPyArray::toODA(PyObject* obj, ArrayType) {
+    if (!hasSlot(&PythonOxPyArray::OxPyCapsuleTable::getImplFromPyArray)) return refuseNoCapsule();
+    if (obj == nullptr) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NullNotSupported));
+        return std::nullopt;
+    }
+    // The body comes with one reference of ours, which the handle adopts.
+    OxPyArrayBody* body = PythonOxPyArray::oxpyCapsule->getImplFromPyArray(obj);
+    if (body == nullptr) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleUnableToRetrieveObject));
+        return std::nullopt;
+    }
+    return Array(body);
+}
+
+std::optional<bool> ConvertOxPyArray::isComplex(PyObject* obj) {
+    const PyObjectWithGuard attribute = PyObjectGuardGetter::getAttrString(obj, "_is_complex", true);
+    if (!attribute) {
+        // The getter raises for a missing attribute; a null object reaches here with nothing set.
+        if (PyErr_Occurred() == nullptr) {
+            PythonUtil::setPythonErrorStr(PyExc_AttributeError,
+                                          formatMessage(AttributeNotRetrieved, "_is_complex"));
+        }
+        return std::nullopt;
+    }
+    // A truth test that raises decides nothing: the conversion fails with its exception.
+    const int truth = PyObject_IsTrue(attribute.get());
+    if (truth < 0) return std::nullopt;
+    return truth != 0;
+}
+
+std::optional<Array> OxPyLogicalToLogical::convert(PyObject* obj, const std::optional<Options>&) {
+    return toODA(obj, ArrayType::LOGICAL);
+}
+
+std::optional<Array> BufferProtocolObjectToBuffer::convert(PyObject* obj, const std::optional<Options>& options) {
+    return convertBufferToODA(obj, options);
+}
+
+std::optional<Array> NumpyNDArrayObjectToBuffer::convert(PyObject* obj, const std::optional<Options>& options) {
+    const char kind = numPyDtypeKindAsChar(obj);
+    if (kind == 0) {
+        if (PyErr_Occurred() == nullptr) {
+            PythonUtil::setPythonErrorStr(PyExc_AttributeError,
+                                          formatMessage(AttributeNotRetrieved, "Unable to retrieve kind from string"));
+        }
+        return std::nullopt;
+    }
+    if (kind == 'M' || kind == 'm') return refuseDateTimeKind(kind);
+    return convertBufferToODA(obj, options);
+}
+
+std::optional<Array> convertBufferToODA(PyObject* obj, const std::optional<Options>&) {
+    if (!hasSlot(&PythonOxPyArray::OxPyCapsuleTable::createPyArrayFromBuffer) ||
+        !hasSlot(&PythonOxPyArray::OxPyCapsuleTable::releasePyArray)) {
+        return refuseNoCapsule();
+    }
+    int kind = 0;
+    PyObject* packageArray = PythonOxPyArray::oxpyCapsule->createPyArrayFromBuffer(obj, &kind);
+    if (packageArray == nullptr) {
+        // A refusal without a reason must still fail loudly, never as a silent empty result.
+        if (PyErr_Occurred() == nullptr) {
+            PythonUtil::setPythonErrorStr(
+                PyExc_ValueError,
+                formatMessage(text::BufferNotConverted, PythonUtil::getTypeKey(obj).value_or("NULL")));
+        }
+        return std::nullopt;
+    }
+    const PackageArrayRelease release(packageArray);
+    // The handle takes its own reference to the body, so it outlives the package object.
+    return ConvertOxPyArray::toODA(packageArray, static_cast<ArrayType>(kind));
+}
+
+char numPyDtypeKindAsChar(PyObject* obj) {
+    const auto unreadable = [](const char* name) {
+        if (PyErr_Occurred() == nullptr) {
+            PythonUtil::setPythonErrorStr(PyExc_AttributeError, formatMessage(AttributeNotRetrieved, name));
+        }
+        return '\0';
+    };
+    const PyObjectWithGuard dtype = PyObjectGuardGetter::getAttrString(obj, "dtype", true);
+    if (!dtype) return unreadable("dtype");
+    const PyObjectWithGuard kind = PyObjectGuardGetter::getAttrString(dtype.get(), "kind", true);
+    if (!kind) return unreadable("kind");
+    const std::optional<std::string> text = convertPyStrToString(kind.get());
+    if (!text || text->size() != 1) {
+        PythonUtil::setPythonErrorStr(PyExc_AttributeError,
+                                      formatMessage(AttributeNotRetrieved, "Unable to retrieve kind from string"));
+        return '\0';
+    }
+    return (*text)[0];
+}
+
+FlattenedNumPyArrayInfo getFlattenedNumPyArrayInfo(PyObject* obj) {
+    FlattenedNumPyArrayInfo info;
+    if (obj == nullptr) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NullNotSupported));
+        return info;
+    }
+    PyObject* numpy = numpyModule();  // borrowed from the cache
+    if (numpy == nullptr) return info;
+
+    const PyObjectWithGuard size = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, "size"));
+    if (!size) {
+        PythonUtil::setPythonErrorStr(PyExc_IndexError, formatMessage(AttributeNotRetrieved, "size"));
+        return info;
+    }
+    info.numberOfElements = PyLong_AsSize_t(size.get());
+    if (info.numberOfElements == static_cast<size_t>(-1)) {
+        // PyLong_AsSize_t has raised (OverflowError or TypeError).
+        writeToStandardError(text::NumpySizeNotRead);
+        info.numberOfElements = 0;
+        return info;
+    }
+
+    const PyObjectWithGuard shape = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, "shape"));
+    if (!shape) {
+        PythonUtil::setPythonErrorStr(PyExc_IndexError, formatMessage(AttributeNotRetrieved, "shape"));
+        return info;
+    }
+    if (!PySequence_Check(shape.get())) {
+        writeToStandardError(text::NumpyShapeNotRead);
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(text::NumpyShapeNotSequence));
+        return info;
+    }
+    const Py_ssize_t ndim = PySequence_Size(shape.get());
+    if (ndim < 0) return info;
+    info.dims.reserve(static_cast<size_t>(ndim));
+    for (Py_ssize_t k = 0; k < ndim; ++k) {
+        const PyObjectWithGuard item = PyObjectWithGuard::steal(PySequence_GetItem(shape.get(), k));
+        if (!item) return info;
+        const size_t extent = PyLong_AsSize_t(item.get());
+        if (extent == static_cast<size_t>(-1) && PyErr_Occurred() != nullptr) return info;
+        info.dims.push_back(extent);
+    }
+
+    // One numpy call makes the column-major copy; no element passes through Python.
+    const PyObjectWithGuard ndarray = PyObjectWithGuard::steal(PyObject_GetAttrString(numpy, "ndarray"));
+    if (!ndarray) return info;
+    const PyObjectWithGuard flatten = PyObjectWithGuard::steal(PyObject_GetAttrString(ndarray.get(), "flatten"));
+    if (!flatten) return info;
+    const PyObjectWithGuard args = PyObjectWithGuard::steal(PyTuple_Pack(1, obj));
+    if (!args) return info;
+    const PyObjectWithGuard kwargs = PyObjectWithGuard::steal(Py_BuildValue("{s:s}", "order", "F"));
+    if (!kwargs) return info;
+    info.flattened = PyObject_Call(flatten.get(), args.get(), kwargs.get());
+    return info;
+}
+
+}  // namespace PythonOrvaneDataArray::detail
