@@ -44,12 +44,19 @@ def echo_engine(params: bytes) -> bytes:
 
 
 def main():
-    values = (3.5, -7, True, 2 + 1j, "héllo wörld", b"\x00\x01\xff", math.inf)
+    values = [3.5, -7, True, 2 + 1j, "héllo wörld", b"\x00\x01\xff", math.inf,
+              [1, "two", [3.0]], {"alpha": 1, "beta": (True, "b")}]
+    try:
+        import numpy
+        values.append(numpy.arange(6, dtype=numpy.float64).reshape(2, 3))
+    except ImportError:
+        pass
+    values = tuple(values)
     params = tandrel.py_to_serialized_str(values, nargout=len(values))
     print(f"parameters message: {len(params)} bytes")
     result = tandrel.serialized_str_to_py(echo_engine(params))
     for sent, back in zip(values, result):
-        print(f"  {sent!r:>20} -> {back!r}")
+        print(f"  {sent!r}\n      -> {back!r}")
     error = tandrel.serialized_str_to_py(
         b"\x12\x1b\x0a\x0cdemo failure\x12\x0bdemo:failed")
     print(f"error result: {error!r}")
