@@ -8,8 +8,8 @@ import pytest
 
 import orvane
 import orvanemultidimarrayforpython as oxpy
-import tandrel
 import wirefixture as w
+from calls import encode, encode_one as one
 
 np = pytest.importorskip("numpy")
 
@@ -35,17 +35,6 @@ DTYPES = {
     "complex64": ("complex_single", [1 + 2j, -0.0j, complex("inf-1j"), 3.5, 1e30j, -2 - 2j]),
     "complex128": ("complex_double", [1 + 2j, -0.0j, complex("nan+1j"), 3.5, 1e300j, -2 - 2j]),
 }
-
-
-def encode(*values):
-    nargout, arrays = w.decode_params(tandrel.py_to_serialized_str(values))
-    assert nargout == 1
-    return arrays
-
-
-def one(value):
-    (arr,) = encode(value)
-    return arr
 
 
 def expected(kind, arr):

@@ -3,17 +3,8 @@ import pytest
 
 import tandrel
 import wirefixture as w
+from calls import encode, encode_one as one
 from wirefixture import ORVANEParams_pb2
-
-
-def encode(*values):
-    _, arrays = w.decode_params(tandrel.py_to_serialized_str(values))
-    return arrays
-
-
-def one(value):
-    (array,) = encode(value)
-    return array
 
 
 EMPTY_CELL = w.cell([])

@@ -14,21 +14,8 @@ from hypothesis import given, settings, strategies as st  # noqa: E402
 import orvanemultidimarrayforpython as oxpy  # noqa: E402
 import tandrel  # noqa: E402
 import wirefixture as w  # noqa: E402
+from calls import decode_one as one, decode_field as field  # noqa: E402
 from wirefixture import ORVANEParams_pb2, ORVANEResult_pb2  # noqa: E402
-
-
-def decode(*arrays):
-    return tandrel.serialized_str_to_py(w.result(arrays))
-
-
-def one(array):
-    (value,) = decode(array)
-    return value
-
-
-def field(array):
-    """The value of a struct field: unlike a cell element, an empty one goes through the maps."""
-    return one(w.struct({"f": array}))["f"]
 
 
 ELEMENTS = [w.double(1.5), w.char("ab"), w.cell([w.int8(-3)])]

@@ -9,6 +9,7 @@ import orvane
 import orvanemultidimarrayforpython as oxpy
 import tandrel
 import wirefixture as w
+from calls import decode, round_trip
 
 np = pytest.importorskip("numpy")
 
@@ -17,17 +18,6 @@ KIND_TYPES = {"logical": "logical", "double": "double", "single": "single",
               "int8": "int8", "uint8": "uint8", "int16": "int16", "uint16": "uint16",
               "int32": "int32", "uint32": "uint32", "int64": "int64", "uint64": "uint64"}
 KIND_TYPES.update({"complex_" + k: v for k, v in KIND_TYPES.items() if k != "logical"})
-
-
-def decode(*arrays):
-    return tandrel.serialized_str_to_py(w.result(arrays))
-
-
-def round_trip(value):
-    """value as the engine would get it and send it straight back."""
-    _, arrays = w.decode_params(tandrel.py_to_serialized_str((value,)))
-    (out,) = decode(*arrays)
-    return out
 
 
 def values_of(kind, n):

@@ -6,17 +6,7 @@ import pytest
 
 import tandrel
 import wirefixture as w
-
-
-def encode(*values):
-    nargout, arrays = w.decode_params(tandrel.py_to_serialized_str(values))
-    assert nargout == 1
-    return arrays
-
-
-def one(value):
-    (array,) = encode(value)
-    return array
+from calls import encode, encode_one as one
 
 
 def float_bits(value):

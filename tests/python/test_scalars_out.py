@@ -4,22 +4,8 @@ import struct
 
 import pytest
 
-import tandrel
 import wirefixture as w
-
-
-def decode(*arrays):
-    return tandrel.serialized_str_to_py(w.result(arrays))
-
-
-def one(array):
-    (value,) = decode(array)
-    return value
-
-
-def field(array):
-    """The value of a struct field: unlike a result output, an empty one goes through the maps."""
-    return one(w.struct({"f": array}))["f"]
+from calls import decode, decode_one as one, decode_field as field
 
 
 @pytest.mark.parametrize("array, expected", [
