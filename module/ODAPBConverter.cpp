@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/stubs/logging.h>
 
 #include "ORVANEParams.pb.h"
@@ -25,6 +26,25 @@ namespace {
 namespace od = brevant::orvanedata;
 namespace common = brevant::protobuf::common;
 namespace msg = PythonOrvaneDataArray::detail;
+
+// A message on an arena of its own, released with it: the sub-messages, strings and repeated
+// fields of a long output list come from a few large blocks let go at once, instead of an
+// allocation and a free each. Blocks start small so that a short result stays cheap.
+template <typename Message>
+std::shared_ptr<Message> arenaMessage() {
+    struct Holder {
+        static google::protobuf::ArenaOptions options() {
+            google::protobuf::ArenaOptions o;
+            o.start_block_size = 4096;
+            o.max_block_size = 64 * 1024;
+            return o;
+        }
+        google::protobuf::Arena arena{options()};
+        Message* message = google::protobuf::Arena::CreateMessage<Message>(&arena);
+    };
+    auto holder = std::make_shared<Holder>();
+    return std::shared_ptr<Message>(holder, holder->message);
+}
 
 ODAPBConverter makeConverter(std::shared_ptr<google::protobuf::Message> message) {
     return ODAPBConverter(ODAPBConverter::Context{std::move(message)},
@@ -73,12 +93,9 @@ od::Array outputCell(od::ArrayFactory& factory, common::ORVANE_Result& result,
                      const od::protobuf::SerializationContext& serialization) {
     std::vector<od::Array> outputs;
     outputs.reserve(static_cast<size_t>(result.lhs_size()));
-    for (od::protobuf::ORVANE_Array& output : *result.mutable_lhs()) {
-        // The message is not used again, so its contents move to the decoder instead of a copy.
-        auto owned = std::make_unique<od::protobuf::ORVANE_Array>();
-        owned->Swap(&output);
-        outputs.push_back(serialization.convertFromProtobuf(std::move(owned)));
-    }
+    // Read in place: the messages live on the result's arena, and the decoder copies what it keeps.
+    for (const od::protobuf::ORVANE_Array& output : result.lhs())
+        outputs.push_back(serialization.convertFromProtobuf(output));
     return factory.createCellArray({1, outputs.size()}, outputs);
 }
 
@@ -96,22 +113,6 @@ void stripNonAscii(std::string& text) {
 
 namespace {
 
-// The parameters message of a call; throws what the array message library throws.
-std::shared_ptr<common::ORVANE_Params> paramsMessage(const od::Array& args, long nargout) {
-    auto params = std::make_shared<common::ORVANE_Params>();
-    const ODAPBConverter converter = makeConverter(params);
-    // The field holds 32 bits; callers have checked the range.
-    params->set_nargout(static_cast<int32_t>(static_cast<uint32_t>(nargout)));
-
-    const od::TypedArray<od::Array> cell(args);
-    params->mutable_rhs()->Reserve(static_cast<int>(cell.getNumberOfElements()));
-    for (auto it = cell.cbegin(); it != cell.cend(); ++it) {
-        const od::Array element = *it;
-        params->mutable_rhs()->AddAllocated(converter.factory().serialization.convertToProtobuf(element));
-    }
-    return params;
-}
-
 [[noreturn]] void refuseSerialization() { throw std::runtime_error("Unable to serialize the parameters message"); }
 
 void raiseCaught() {
@@ -124,14 +125,79 @@ void raiseCaught() {
     }
 }
 
+// The bytes of the parameters message, written straight from the argument arrays as ORVANE_Params
+// serialises: field 1 the output count (always present), then field 2 once per argument. No
+// message tree is built, so a long argument list costs its bytes and little more.
+class ParamsWriter {
+public:
+    ParamsWriter(const od::Array& args, long nargout) {
+        // The field holds 32 bits; callers have checked the range. A negative int32 is written
+        // sign-extended, as the generated code does.
+        nargout_ = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(nargout))));
+        const ODAPBConverter::Factory factory;
+        const od::TypedArray<od::Array> cell(args);
+        const std::vector<od::Array>& elements = cell.getImpl()->cells();
+        arguments_.reserve(elements.size());
+        size_ = 1 + varintSize(nargout_);
+        for (const od::Array& element : elements) {
+            arguments_.push_back(factory.serialization.wireWriter(element));
+            size_ += 1 + varintSize(arguments_.back().size()) + arguments_.back().size();
+        }
+    }
+
+    size_t size() const noexcept { return size_; }
+
+    uint8_t* write(uint8_t* out) const {
+        *out++ = kNargoutTag;
+        out = putVarint(nargout_, out);
+        for (const od::protobuf::ArrayWireWriter& argument : arguments_) {
+            *out++ = kArgumentTag;
+            out = putVarint(argument.size(), out);
+            out = argument.write(out);
+        }
+        return out;
+    }
+
+private:
+    static constexpr uint8_t kNargoutTag = 1 << 3 | 0;   // field 1, varint
+    static constexpr uint8_t kArgumentTag = 2 << 3 | 2;  // field 2, length-delimited
+
+    static size_t varintSize(uint64_t value) noexcept {
+        size_t n = 1;
+        for (; value >= 0x80; value >>= 7) ++n;
+        return n;
+    }
+    static uint8_t* putVarint(uint64_t value, uint8_t* out) noexcept {
+        for (; value >= 0x80; value >>= 7) *out++ = static_cast<uint8_t>(value | 0x80);
+        *out++ = static_cast<uint8_t>(value);
+        return out;
+    }
+
+    uint64_t nargout_ = 0;
+    std::vector<od::protobuf::ArrayWireWriter> arguments_;
+    size_t size_ = 0;
+};
+
+// Writes the message into storage of its exact size obtained from allocate(size), which gives
+// the first byte (or null, having raised).
+template <typename Allocate>
+auto writeParams(const od::Array& args, long nargout, Allocate&& allocate) {
+    const ParamsWriter writer(args, nargout);
+    if (writer.size() > static_cast<size_t>(INT_MAX)) refuseSerialization();
+    auto target = allocate(writer.size());
+    if (target.first == nullptr) return std::move(target.second);
+    if (writer.write(target.first) != target.first + writer.size()) refuseSerialization();
+    return std::move(target.second);
+}
+
 }  // namespace
 
 std::optional<std::string> oda2protobuf(const od::Array& args, long nargout) {
     try {
-        const std::shared_ptr<common::ORVANE_Params> params = paramsMessage(args, nargout);
-        std::string bytes;
-        if (!params->SerializeToString(&bytes)) refuseSerialization();
-        return bytes;
+        return writeParams(args, nargout, [](size_t size) {
+            std::optional<std::string> bytes(std::in_place, size, '\0');
+            return std::make_pair(reinterpret_cast<uint8_t*>(bytes->data()), std::move(bytes));
+        });
     } catch (...) {
         raiseCaught();
     }
@@ -140,15 +206,12 @@ std::optional<std::string> oda2protobuf(const od::Array& args, long nargout) {
 
 PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
     try {
-        const std::shared_ptr<common::ORVANE_Params> params = paramsMessage(args, nargout);
-        const size_t size = params->ByteSizeLong();
-        if (size > static_cast<size_t>(INT_MAX)) refuseSerialization();
-        PythonUtil::PyObjectWithGuard bytes = PythonUtil::PyObjectWithGuard::steal(
-            PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
-        if (!bytes) return nullptr;
-        auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes.get()));
-        // The sizes were just computed, so the message is written once, straight into the result.
-        if (params->SerializeWithCachedSizesToArray(out) != out + size) refuseSerialization();
+        PythonUtil::PyObjectWithGuard bytes = writeParams(args, nargout, [](size_t size) {
+            PythonUtil::PyObjectWithGuard made = PythonUtil::PyObjectWithGuard::steal(
+                PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+            uint8_t* first = made ? reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(made.get())) : nullptr;
+            return std::make_pair(first, std::move(made));
+        });
         return bytes.release();
     } catch (...) {
         raiseCaught();
@@ -159,7 +222,7 @@ PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
 std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {
     try {
         od::standalone::ClientArrayFactory factory;
-        auto result = std::make_shared<common::ORVANE_Result>();
+        std::shared_ptr<common::ORVANE_Result> result = arenaMessage<common::ORVANE_Result>();
         const ODAPBConverter converter = makeConverter(result);
         // A message the parser rejects is reported (once, by us rather than by protobuf's own
         // log), never decoded from what it left behind.

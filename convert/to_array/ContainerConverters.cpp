@@ -20,14 +20,19 @@ std::optional<Array> refuse(PyObject* type, const std::string& text) {
     return std::nullopt;
 }
 
-// A 1-by-count cell and its element storage. The cell has one owner while it is filled, so
-// each store goes straight into the storage made once for all elements.
-struct CellUnderConstruction {
-    brevant::orvanedata::TypedArray<Array> cell;
-    std::vector<Array>& elements;
+// The elements of a 1-by-count cell, gathered in order and handed to the cell whole when all are
+// converted: each store is a plain move, and no element starts as a share of a placeholder.
+class CellUnderConstruction {
+public:
+    explicit CellUnderConstruction(size_t count) : count_(count) { elements_.reserve(count); }
+    void add(Array element) { elements_.push_back(std::move(element)); }
+    Array finish() {
+        return Array(brevant::orvanedata::impl::ArrayImpl::createCell({1, count_}, std::move(elements_)));
+    }
 
-    CellUnderConstruction(brevant::orvanedata::standalone::ArrayFactory& factory, size_t count)
-        : cell(factory.createArray<Array>({1, count})), elements(cell.mutableImpl()->cells()) {}
+private:
+    size_t count_;
+    std::vector<Array> elements_;
 };
 
 // The dict key as a field name: empty when the key is not text or has no UTF-8 form (the
@@ -51,7 +56,7 @@ std::string fieldNameOf(PyObject* key) {
 }  // namespace
 
 std::optional<Array> convertElement(PyObject* item) {
-    std::optional<Array> element = ConvertToOrvaneDataArrayFactory::getConverter(item)->convert(item, std::nullopt);
+    std::optional<Array> element = ConvertToOrvaneDataArrayFactory::converterFor(item).convert(item, std::nullopt);
     if (!isValidArr(element)) return std::nullopt;
     return element;
 }
@@ -63,7 +68,7 @@ std::optional<Array> PyListToCell::convert(PyObject* obj, const std::optional<Op
     if (!depth.entered()) return std::nullopt;
     const Py_ssize_t count = PyList_Size(obj);
     if (count < 0) return std::nullopt;
-    CellUnderConstruction target(getFactory(), static_cast<size_t>(count));
+    CellUnderConstruction target(static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
         // Code run by an element's conversion may change the list: the item is held by a
         // reference of our own, and a list that has shrunk ends the walk with IndexError.
@@ -72,9 +77,9 @@ std::optional<Array> PyListToCell::convert(PyObject* obj, const std::optional<Op
         if (item.get() == obj) return refuse(PyExc_ValueError, formatMessage(RecurListNotSupported));
         std::optional<Array> element = convertElement(item.get());
         if (!element) return std::nullopt;
-        target.elements[static_cast<size_t>(i)] = std::move(*element);
+        target.add(std::move(*element));
     }
-    return Array(std::move(target.cell));
+    return target.finish();
 }
 
 std::optional<Array> PyTupleToCell::convert(PyObject* obj, const std::optional<Options>&) {
@@ -84,16 +89,16 @@ std::optional<Array> PyTupleToCell::convert(PyObject* obj, const std::optional<O
     if (!depth.entered()) return std::nullopt;
     const Py_ssize_t count = PyTuple_Size(obj);
     if (count < 0) return std::nullopt;
-    CellUnderConstruction target(getFactory(), static_cast<size_t>(count));
+    CellUnderConstruction target(static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
         // Borrowed: a tuple's items never change, and the tuple is held by whoever passed it in.
         PyObject* item = PyTuple_GetItem(obj, i);
         if (item == nullptr) return std::nullopt;
         std::optional<Array> element = convertElement(item);
         if (!element) return std::nullopt;
-        target.elements[static_cast<size_t>(i)] = std::move(*element);
+        target.add(std::move(*element));
     }
-    return Array(std::move(target.cell));
+    return target.finish();
 }
 
 std::optional<Array> PySetToCell::convert(PyObject* obj, const std::optional<Options>&) {
@@ -107,15 +112,15 @@ std::optional<Array> PySetToCell::convert(PyObject* obj, const std::optional<Opt
     if (!copy) return std::nullopt;
     const Py_ssize_t count = PySet_Size(copy.get());
     if (count < 0) return std::nullopt;
-    CellUnderConstruction target(getFactory(), static_cast<size_t>(count));
+    CellUnderConstruction target(static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObjectWithGuard item = PyObjectWithGuard::steal(PySet_Pop(copy.get()));
         if (!item) return std::nullopt;
         std::optional<Array> element = convertElement(item.get());
         if (!element) return std::nullopt;
-        target.elements[static_cast<size_t>(i)] = std::move(*element);
+        target.add(std::move(*element));
     }
-    return Array(std::move(target.cell));
+    return target.finish();
 }
 
 std::optional<Array> PyDictToStruct::convert(PyObject* obj, const std::optional<Options>&) {

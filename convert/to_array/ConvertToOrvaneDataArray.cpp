@@ -29,6 +29,7 @@ std::map<std::string, ConvertToOrvaneDataArrayFactory::ConverterPtr> ConvertToOr
 std::once_flag ConvertToOrvaneDataArrayFactory::initFlag;
 std::vector<std::pair<PyTypeObject*, ConvertToOrvaneDataArrayFactory::ConverterPtr>>
     ConvertToOrvaneDataArrayFactory::exactTypeConverters;
+ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::refusedConverter;
 
 namespace {
 
@@ -75,6 +76,7 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
         {"numpy.ndarray", make<NumpyNDArrayObjectToBuffer>()},
     };
     for (const auto& [key, converter] : table) converterMap[key] = converter;
+    refusedConverter = converterMap.at(kNullKey);
 
     // Built-in types are never subclassed under their own name and carry no "__module__" entry,
     // so their exact type objects map to the converters of their bare names.
@@ -110,42 +112,50 @@ bool ConvertToOrvaneDataArrayFactory::hasConverter(const std::string& key) {
     return converterMap.find(key) != converterMap.end();
 }
 
-ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::entry(const std::string& key) {
+const ConvertToOrvaneDataArrayFactory::ConverterPtr* ConvertToOrvaneDataArrayFactory::entry(const std::string& key) {
     const auto found = converterMap.find(key);
-    return found != converterMap.end() ? found->second : nullptr;
+    return found != converterMap.end() && found->second ? &found->second : nullptr;
 }
 
 ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::getConverter(PyObject* obj) {
+    return lookup(obj);
+}
+
+ConvertToOrvaneDataArray& ConvertToOrvaneDataArrayFactory::converterFor(PyObject* obj) {
+    return *lookup(obj);
+}
+
+// The tables are filled once and never changed afterwards, so a reference into them stays valid.
+const ConvertToOrvaneDataArrayFactory::ConverterPtr& ConvertToOrvaneDataArrayFactory::lookup(PyObject* obj) {
     ensureConverterMap();
-    const ConverterPtr& refused = converterMap.at(kNullKey);
-    if (obj == nullptr) return refused;
+    if (obj == nullptr) return refusedConverter;
     for (const auto& [exactType, converter] : exactTypeConverters) {
         if (PythonUtil::isExactType(obj, exactType)) return converter;
     }
     const std::optional<std::string> key = PythonUtil::getTypeKey(obj);
-    if (!key) return refused;  // the key rule has raised
+    if (!key) return refusedConverter;  // the key rule has raised
     // A type merely named like one of the fallback entries is no type of ours: it goes through the
     // fallback order like any other unregistered name.
     if (*key != kNullKey && *key != kBufferKey) {
-        if (ConverterPtr converter = entry(*key)) return converter;
+        if (const ConverterPtr* converter = entry(*key)) return *converter;
     }
     return fallback(obj, *key);
 }
 
-ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::fallback(PyObject* obj,
-                                                                                       const std::string& key) {
+const ConvertToOrvaneDataArrayFactory::ConverterPtr& ConvertToOrvaneDataArrayFactory::fallback(
+    PyObject* obj, const std::string& key) {
     const PythonOxPyArray::OxPyCapsuleTable* capsule = PythonOxPyArray::oxpyCapsule;
     if (capsule == nullptr) {
         PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleIsNull));
-        return converterMap.at(kNullKey);
+        return refusedConverter;
     }
     if (capsule->isBufferConvertible != nullptr && capsule->isBufferConvertible(obj)) {
-        if (ConverterPtr converter = entry(kBufferKey)) return converter;
+        if (const ConverterPtr* converter = entry(kBufferKey)) return *converter;
     } else if (PyMapping_Check(obj)) {
-        if (ConverterPtr converter = entry(kMappingKey)) return converter;
+        if (const ConverterPtr* converter = entry(kMappingKey)) return *converter;
     }
     PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedPythonData, key));
-    return converterMap.at(kNullKey);
+    return refusedConverter;
 }
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -75,18 +75,23 @@ public:
     static bool hasConverter(const std::string& key);
     // Never empty: on any failure the "NULL" entry, with the Python exception already set.
     static ConverterPtr getConverter(PyObject* obj);
+    // The same converter, borrowed from the table (which lives as long as the module): the path
+    // taken once per element of a container, without a share to take and drop.
+    static ConvertToOrvaneDataArray& converterFor(PyObject* obj);
     static void initConverterMap();
 
 private:
     static void ensureConverterMap();
-    static ConverterPtr entry(const std::string& key);
-    static ConverterPtr fallback(PyObject* obj, const std::string& key);
+    static const ConverterPtr* entry(const std::string& key);
+    static const ConverterPtr& fallback(PyObject* obj, const std::string& key);
+    static const ConverterPtr& lookup(PyObject* obj);
 
     static std::map<std::string, ConverterPtr> converterMap;
     static std::once_flag initFlag;
     // Exact built-in types resolved by type object, ahead of the name-based map, so the common
     // values never build their key; filled from converterMap, so both always agree.
     static std::vector<std::pair<PyTypeObject*, ConverterPtr>> exactTypeConverters;
+    static ConverterPtr refusedConverter;  // the "NULL" entry
 };
 
 // The recursive entry: the factory's converter for obj, with the options passed on unchanged.

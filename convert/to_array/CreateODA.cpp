@@ -11,7 +11,7 @@ std::optional<Array> createODA(PyObject* obj, const std::optional<Options>& opti
         PythonUtil::setPythonErrorStr(PyExc_RuntimeError, formatMessage(NullNotSupported));
         return std::nullopt;
     }
-    return ConvertToOrvaneDataArrayFactory::getConverter(obj)->convert(obj, options);
+    return ConvertToOrvaneDataArrayFactory::converterFor(obj).convert(obj, options);
 }
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -15,10 +15,13 @@ namespace {
 using brevant::orvanedata::ArrayFactory;
 using brevant::orvanedata::GetArrayType;
 
-// One copy of the value into a new 1-by-1 array of T's kind.
+// One copy of the value into a new 1-by-1 array of T's kind, made without a dimensions vector:
+// the scalar is the element of every long list of numbers.
 template <typename T>
-Array scalarOf(ArrayFactory& factory, const T& value) {
-    return factory.createArrayWithData(GetArrayType<T>::type, {1, 1}, &value, sizeof(T));
+Array scalarOf(ArrayFactory&, const T& value) {
+    Array array(brevant::orvanedata::impl::ArrayImpl::createUninitialized(GetArrayType<T>::type, 1, 1));
+    std::memcpy(array.getImpl()->data(), &value, sizeof(T));
+    return array;
 }
 
 // A row of n elements of `kind` from n * element-size bytes.

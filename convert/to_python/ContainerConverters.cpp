@@ -22,8 +22,8 @@ constexpr const char* kWhere = " while converting from ORVANE";
 }  // namespace
 
 PyObject* convertNested(const Array& array) {
-    const ConvertODAToPyObjectFactory::ConverterPtr converter = ConvertODAToPyObjectFactory::getConverter(array, false);
-    if (!converter) return nullptr;
+    const ConvertODAToPyObject* converter = ConvertODAToPyObjectFactory::converterFor(array, false);
+    if (converter == nullptr) return nullptr;
     return converter->convert(array);
 }
 

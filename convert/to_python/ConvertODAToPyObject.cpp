@@ -14,6 +14,8 @@ ConvertODAToPyObject::~ConvertODAToPyObject() = default;
 std::map<ArrayType, ConvertODAToPyObjectFactory::ConverterPtr> ConvertODAToPyObjectFactory::scalarConverterMap;
 std::map<ArrayType, ConvertODAToPyObjectFactory::ConverterPtr> ConvertODAToPyObjectFactory::matrixConverterMap;
 std::once_flag ConvertODAToPyObjectFactory::initFlag;
+const ConvertODAToPyObject* ConvertODAToPyObjectFactory::scalarByKind[kKindCodes] = {};
+const ConvertODAToPyObject* ConvertODAToPyObjectFactory::matrixByKind[kKindCodes] = {};
 
 namespace {
 
@@ -63,6 +65,14 @@ void ConvertODAToPyObjectFactory::initConverterMap() {
         if (entry.scalar) scalarConverterMap[entry.type] = entry.scalar;
         if (entry.matrix) matrixConverterMap[entry.type] = entry.matrix;
     }
+    for (const auto& [type, converter] : scalarConverterMap) {
+        const auto code = static_cast<size_t>(type);
+        if (code < kKindCodes) scalarByKind[code] = converter.get();
+    }
+    for (const auto& [type, converter] : matrixConverterMap) {
+        const auto code = static_cast<size_t>(type);
+        if (code < kKindCodes) matrixByKind[code] = converter.get();
+    }
 }
 
 ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::lookup(
@@ -91,6 +101,22 @@ ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getConver
     const ArrayType type = array.getType();
     if (forceScalar || array.getNumberOfElements() == 1) return getScalarConverter(type);
     return getMatrixConverter(type);
+}
+
+const ConvertODAToPyObject* ConvertODAToPyObjectFactory::converterFor(const Array& array, bool forceScalar) {
+    if (array.isSparse()) {
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(SparseNotSupported));
+        return nullptr;
+    }
+    std::call_once(initFlag, &ConvertODAToPyObjectFactory::initConverterMap);
+    const ArrayType type = array.getType();
+    const auto code = static_cast<size_t>(static_cast<int32_t>(type));
+    const bool scalar = forceScalar || array.getNumberOfElements() == 1;
+    const ConvertODAToPyObject* converter =
+        code < kKindCodes ? (scalar ? scalarByKind : matrixByKind)[code] : nullptr;
+    if (converter == nullptr)
+        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedOrvaneType, static_cast<int>(type)));
+    return converter;
 }
 
 size_t getNumElements(const std::vector<size_t>& dims) {

@@ -41,6 +41,9 @@ public:
     // The scalar map's converter for a one-element array (or any array with forceScalar), the
     // matrix map's otherwise; empty with TypeError set for sparse arrays and unknown kinds.
     static ConverterPtr getConverter(const Array& array, bool forceScalar);
+    // The same converter, borrowed from the tables (filled once, kept for the process): the path
+    // taken once per element of a cell, without a map search or a share to take and drop.
+    static const ConvertODAToPyObject* converterFor(const Array& array, bool forceScalar);
     static ConverterPtr getScalarConverter(ArrayType type);
     static ConverterPtr getMatrixConverter(ArrayType type);
     static void initConverterMap();
@@ -50,6 +53,10 @@ private:
 
     static std::map<ArrayType, ConverterPtr> scalarConverterMap;
     static std::map<ArrayType, ConverterPtr> matrixConverterMap;
+    // The maps' converters indexed by kind code; null where a map has no entry.
+    static constexpr size_t kKindCodes = 38;
+    static const ConvertODAToPyObject* scalarByKind[kKindCodes];
+    static const ConvertODAToPyObject* matrixByKind[kKindCodes];
     static std::once_flag initFlag;
 };
 

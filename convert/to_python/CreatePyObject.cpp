@@ -24,9 +24,8 @@ PyObject* createPyObject(const brevant::orvanedata::Array& array) {
         default:
             break;
     }
-    const detail::ConvertODAToPyObjectFactory::ConverterPtr converter =
-        detail::ConvertODAToPyObjectFactory::getConverter(array, false);
-    if (!converter) return nullptr;
+    const detail::ConvertODAToPyObject* converter = detail::ConvertODAToPyObjectFactory::converterFor(array, false);
+    if (converter == nullptr) return nullptr;
     return converter->convert(array);
 }
 

@@ -28,9 +28,12 @@ PyObject* newNone() {
     return Py_None;
 }
 
-// Element 0 of an array of E's kind, as its Python value.
+// Element 0 of an array of E's kind, as its Python value. Read from the body in place: this runs
+// once per number of a cell, where a view's share of the body would cost two atomic updates.
 template <typename E>
-PyObject* convertFirstElement(const TypedArray<E>& array) {
+PyObject* convertFirstElement(const Array& array) {
+    // A view refuses an array of another kind, with its own error.
+    if (array.getType() != brevant::orvanedata::GetArrayType<E>::type) (void)TypedArray<E>(array);
     if (array.getNumberOfElements() == 0) return raise(PyExc_ValueError, formatMessage(ArrayIsEmpty));
     // Flat storage: column-major, complex values interleaved, so element 0 sits at the start.
     E value;
@@ -40,6 +43,12 @@ PyObject* convertFirstElement(const TypedArray<E>& array) {
     } else {
         return convertNumericElem(value);
     }
+}
+
+// The dimensions of array, as getDimensions gives them, without copying them.
+const std::vector<size_t>& dimensionsOf(const Array& array) {
+    static const std::vector<size_t> none{0, 0};
+    return array.getImpl() != nullptr ? array.getImpl()->dims() : none;
 }
 
 const std::vector<optional<std::u16string>>& stringsOf(const TypedArray<optional<std::u16string>>& array) {
@@ -86,8 +95,8 @@ bool isArrayComplex(const Array& array) {
 
 template <typename T>
 PyObject* convertRealOrComplexFirstElement(const Array& array) {
-    if (isArrayComplex(array)) return convertFirstElement(TypedArray<std::complex<T>>(array));
-    return convertFirstElement(TypedArray<T>(array));
+    if (isArrayComplex(array)) return convertFirstElement<std::complex<T>>(array);
+    return convertFirstElement<T>(array);
 }
 
 template PyObject* convertRealOrComplexFirstElement<int8_t>(const Array&);
@@ -102,6 +111,15 @@ template PyObject* convertRealOrComplexFirstElement<double>(const Array&);
 template PyObject* convertRealOrComplexFirstElement<float>(const Array&);
 
 PyObject* utf16ToPyStr(const char16_t* units, size_t count) {
+    // Short ASCII texts, the common case, skip the UTF-16 decoder's general machinery: narrowed
+    // on the stack, they give the same str through the ASCII decoder.
+    constexpr size_t kShort = 64;
+    if (count != 0 && count <= kShort) {
+        char narrow[kShort];
+        size_t i = 0;
+        for (; i < count && units[i] < 0x80; ++i) narrow[i] = static_cast<char>(units[i]);
+        if (i == count) return PyUnicode_DecodeASCII(narrow, static_cast<Py_ssize_t>(count), nullptr);
+    }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     int byteOrder = 1;
 #else
@@ -118,14 +136,17 @@ bool isVectorShape(const std::vector<size_t>& dims) {
 
 PyObject* LogicalToPyBool::convert(const Array& array) const {
     if (array.isSparse()) return raise(PyExc_TypeError, formatMessage(SparseNotSupported));
-    return convertFirstElement(TypedArray<bool>(array));
+    return convertFirstElement<bool>(array);
 }
 
 PyObject* CharToPyStr::convert(const Array& array) const {
-    if (!isVectorShape(array.getDimensions())) return raise(PyExc_ValueError, formatMessage(CharArrayFromOrvane));
-    const brevant::orvanedata::CharArray chars(array);
-    const size_t count = chars.getNumberOfElements();
-    return utf16ToPyStr(count != 0 ? reinterpret_cast<const char16_t*>(chars.getImpl()->data()) : nullptr, count);
+    // Read in place, without a copy of the dimensions or a view's share: one of these runs per
+    // text of a cell.
+    if (!isVectorShape(dimensionsOf(array))) return raise(PyExc_ValueError, formatMessage(CharArrayFromOrvane));
+    // A view refuses an array of another kind, with its own error.
+    if (array.getType() != ArrayType::CHAR) (void)brevant::orvanedata::CharArray(array);
+    const size_t count = array.getNumberOfElements();
+    return utf16ToPyStr(count != 0 ? reinterpret_cast<const char16_t*>(array.getImpl()->data()) : nullptr, count);
 }
 
 PyObject* OvStringToPyStr::convert(const Array& array) const {

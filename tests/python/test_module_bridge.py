@@ -33,6 +33,17 @@ def test_arguments_are_written_in_order():
     assert args == [w.double([1.5]), w.char("ab")]
 
 
+@pytest.mark.parametrize("args, nargout", [
+    ((1.5, "ab"), 2),
+    (([0.5] * 300, {"k": ["x" * 200, (1, True)], "e": []}), 0),
+    ((b"\x00" * 130, bytearray(b"z"), 3 + 4j, -7), 2147483647),
+])
+def test_parameters_are_the_bytes_protobuf_writes_for_them(args, nargout):
+    data = tandrel.py_to_serialized_str(args, nargout=nargout)
+    message = w.ORVANEParams_pb2.ORVANE_Params.FromString(data)
+    assert message.SerializeToString() == data
+
+
 def test_outputs_come_back_as_a_list_in_order():
     data = w.result([w.double([2.5]), w.char("hi")])
     for buffer in (data, bytearray(data), memoryview(data)):

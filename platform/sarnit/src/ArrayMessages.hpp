@@ -34,6 +34,8 @@ public:
 
 private:
     Array readFlat(const ORVANE_Array& in, ArrayType kind, std::vector<size_t> dims, size_t numel) const;
+    static size_t checkFlatData(const ORVANE_Array& in, ArrayType kind, size_t numel);
+    static Array fillFlat(Array out, const ORVANE_Array& in, size_t bytes);
     Array readStrings(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel) const;
     Array readCell(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel, unsigned depth) const;
     Array readStruct(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel, unsigned depth) const;

@@ -27,7 +27,8 @@ size_t checkedProduct(size_t a, size_t b, const char* what) {
 
 // The product of all dimensions. The non-zero ones must multiply without overflow even beside a zero,
 // as the array library requires of every shape.
-size_t elementCount(const std::vector<size_t>& dims, const char* what) {
+template <typename Dims>
+size_t elementCount(const Dims& dims, const char* what) {
     size_t n = 1;
     bool zero = false;
     for (size_t d : dims) {
@@ -89,6 +90,13 @@ Array MessageToArray::read(const ORVANE_Array& in, unsigned depth) const {
     if (form == Form::Empty) return Array();
 
     const auto kind = static_cast<ArrayType>(type);
+    if (form == Form::Flat && in.dims_size() == 2) {
+        // Rows by columns, the shape of nearly every flat array (and of every scalar): made
+        // without a dimensions vector.
+        const size_t numel = elementCount(in.dims(), "the element count");
+        const size_t bytes = checkFlatData(in, kind, numel);
+        return fillFlat(Array(impl::ArrayImpl::createUninitialized(kind, in.dims(0), in.dims(1))), in, bytes);
+    }
     Shape shape = readShape(in.dims(), "the element count");
     switch (form) {
         case Form::Flat: return readFlat(in, kind, std::move(shape.dims), shape.numel);
@@ -107,13 +115,22 @@ Array MessageToArray::read(const ORVANE_Array& in, unsigned depth) const {
 
 Array MessageToArray::readFlat(const ORVANE_Array& in, ArrayType kind, std::vector<size_t> dims,
                                size_t numel) const {
+    const size_t bytes = checkFlatData(in, kind, numel);
+    return fillFlat(Array(impl::ArrayImpl::createUninitialized(kind, std::move(dims))), in, bytes);
+}
+
+// The byte count of the data of numel elements of kind, once the data is found to hold just that.
+size_t MessageToArray::checkFlatData(const ORVANE_Array& in, ArrayType kind, size_t numel) {
     const size_t bytes = checkedProduct(numel, impl::ArrayImpl::elementSizeOf(kind), "the data size");
     const std::string& data = in.data();
     if (data.size() != bytes)
         throw Malformed("data holds " + str(data.size()) + " bytes where the dimensions need " + str(bytes));
     if (kind == ArrayType::LOGICAL) expectBooleans(data, "data");
-    Array out(impl::ArrayImpl::createUninitialized(kind, std::move(dims)));
-    if (bytes != 0) std::memcpy(out.mutableImpl()->data(), data.data(), bytes);
+    return bytes;
+}
+
+Array MessageToArray::fillFlat(Array out, const ORVANE_Array& in, size_t bytes) {
+    if (bytes != 0) std::memcpy(out.mutableImpl()->data(), in.data().data(), bytes);
     return out;
 }
 
@@ -131,10 +148,11 @@ Array MessageToArray::readStrings(const ORVANE_Array& in, std::vector<size_t> di
 Array MessageToArray::readCell(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel,
                                unsigned depth) const {
     expectCount(static_cast<size_t>(in.elements_size()), numel, "elements");
-    Array out(impl::ArrayImpl::create(ArrayType::CELL, std::move(dims)));
-    auto& cells = out.mutableImpl()->cells();
-    for (size_t i = 0; i < numel; ++i) cells[i] = read(in.elements(static_cast<int>(i)), depth + 1);
-    return out;
+    // Gathered first and handed over whole, so no element starts as a share of a placeholder.
+    std::vector<Array> cells;
+    cells.reserve(numel);
+    for (size_t i = 0; i < numel; ++i) cells.push_back(read(in.elements(static_cast<int>(i)), depth + 1));
+    return Array(impl::ArrayImpl::createCell(std::move(dims), std::move(cells)));
 }
 
 Array MessageToArray::readStruct(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel,

@@ -24,9 +24,17 @@ ORVANE_Array* SerializationContext::convertToProtobuf(const Array& array) const 
     return message.release();
 }
 
+void SerializationContext::convertToProtobuf(const Array& array, ORVANE_Array& out) const {
+    detail::ArrayToMessage(kMaxDepth).write(array, out, 0);
+}
+
 Array SerializationContext::convertFromProtobuf(std::unique_ptr<ORVANE_Array> message) const {
     if (!message) throw MalformedArrayMessage("no message");
-    return detail::MessageToArray(kMaxDepth).read(*message, 0);
+    return convertFromProtobuf(*message);
+}
+
+Array SerializationContext::convertFromProtobuf(const ORVANE_Array& message) const {
+    return detail::MessageToArray(kMaxDepth).read(message, 0);
 }
 
 }  // namespace brevant::orvanedata::protobuf

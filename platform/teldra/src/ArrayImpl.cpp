@@ -16,33 +16,45 @@ namespace storage {
 constexpr std::align_val_t kAlignment{16};
 
 // Flat element bytes, 16-byte aligned so that complex and every numeric view of them is aligned.
-// Never null (at least one byte is allocated) so that copies into an empty array stay valid.
+// Up to kInline bytes (any scalar) live in the buffer itself, which saves an allocation per scalar.
+// Never null, so that copies into an empty array stay valid.
 class AlignedBuffer {
 public:
+    static constexpr size_t kInline = 16;
+
     explicit AlignedBuffer(size_t size)
-        : size_(size), bytes_(static_cast<unsigned char*>(::operator new(size ? size : 1, kAlignment))) {}
+        : size_(size),
+          bytes_(size <= kInline ? inline_ : static_cast<unsigned char*>(::operator new(size, kAlignment))) {}
     AlignedBuffer(const AlignedBuffer& other) : AlignedBuffer(other.size_) {
-        std::memcpy(bytes_, other.bytes_, size_);
+        if (size_ != 0) std::memcpy(bytes_, other.bytes_, size_);
     }
     AlignedBuffer(AlignedBuffer&& other) noexcept : size_(other.size_), bytes_(other.bytes_) {
+        if (other.isInline()) {
+            bytes_ = inline_;
+            std::memcpy(inline_, other.inline_, kInline);
+        }
         other.size_ = 0;
-        other.bytes_ = nullptr;
+        other.bytes_ = other.inline_;
     }
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(AlignedBuffer&&) = delete;
     ~AlignedBuffer() {
-        if (bytes_) ::operator delete(bytes_, kAlignment);
+        if (!isInline()) ::operator delete(bytes_, kAlignment);
     }
     unsigned char* bytes() const noexcept { return bytes_; }
     size_t size() const noexcept { return size_; }
 
 private:
+    bool isInline() const noexcept { return bytes_ == inline_; }
+
+    alignas(16) unsigned char inline_[kInline];
     size_t size_;
     unsigned char* bytes_;
 };
 
 struct OpaqueBody {};
 struct FlatBody {
+    explicit FlatBody(size_t size) : bytes(size) {}
     AlignedBuffer bytes;
 };
 struct StringBody {
@@ -190,10 +202,45 @@ struct ArrayImpl::Storage {
 
 using namespace storage;
 
-ArrayImpl::ArrayImpl(ArrayType kind, std::vector<size_t> dims)
-    : kind_(kind), dims_(normaliseDims(std::move(dims))), numel_(checkedNumel(dims_)) {}
+namespace {
 
-ArrayImpl::~ArrayImpl() { delete storage_; }
+// Never destroyed, so that bodies released during the process's exit still find it.
+const std::vector<size_t>& scalarDims() {
+    static const std::vector<size_t>* const dims = new std::vector<size_t>{1, 1};
+    return *dims;
+}
+
+}  // namespace
+
+ArrayImpl::ArrayImpl(ArrayType kind, std::vector<size_t> dims) : kind_(kind) {
+    useDims(normaliseDims(std::move(dims)));
+    numel_ = checkedNumel(*dims_);
+}
+
+ArrayImpl::ArrayImpl(ArrayType kind, size_t rows, size_t columns) : kind_(kind) {
+    if (rows == 1 && columns == 1) {
+        dims_ = &scalarDims();
+        numel_ = 1;
+    } else {
+        useDims({rows, columns});
+        numel_ = checkedNumel(*dims_);
+    }
+}
+
+void ArrayImpl::useDims(std::vector<size_t> normalised) {
+    if (normalised.size() == 2 && normalised[0] == 1 && normalised[1] == 1) {
+        dims_ = &scalarDims();
+    } else {
+        ownDims_ = std::move(normalised);
+        dims_ = &ownDims_;
+    }
+}
+
+ArrayImpl::~ArrayImpl() {
+    static_assert(sizeof(Storage) <= kStorageSpace && alignof(Storage) <= 16,
+                  "the storage must fit the space the body keeps for it");
+    if (storage_) storage_->~Storage();
+}
 
 std::vector<size_t> ArrayImpl::normaliseDims(std::vector<size_t> dims) {
     if (dims.empty()) return {1, 1};
@@ -268,18 +315,17 @@ ArrayImpl* ArrayImpl::create(ArrayType kind, std::vector<size_t> dims) {
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, std::move(dims)));
     if (isFlatKind(kind)) {
         const size_t bytes = checkedProduct(a->numel_, elementSizeOf(kind), "byte size");
-        FlatBody body{AlignedBuffer(bytes)};
-        std::memset(body.bytes.bytes(), 0, bytes);
-        a->storage_ = new Storage{std::move(body)};
+        a->storage_ = new (a->storageSpace_) Storage{Variant(std::in_place_type<FlatBody>, bytes)};
+        std::memset(a->data(), 0, bytes);
     } else if (kind == ArrayType::ORVANE_STRING) {
-        a->storage_ = new Storage{StringBody{std::vector<optional<std::u16string>>(a->numel_)}};
+        a->storage_ = new (a->storageSpace_) Storage{StringBody{std::vector<optional<std::u16string>>(a->numel_)}};
     } else if (kind == ArrayType::CELL) {
         // One empty body shared by every element: each write gives its element a body of its own.
-        a->storage_ = new Storage{CellBody{std::vector<Array>(a->numel_, emptyDouble())}};
+        a->storage_ = new (a->storageSpace_) Storage{CellBody{std::vector<Array>(a->numel_, emptyDouble())}};
     } else if (kind == ArrayType::STRUCT) {
-        a->storage_ = new Storage{StructBody{}};
+        a->storage_ = new (a->storageSpace_) Storage{StructBody{}};
     } else if (isOpaqueKind(kind)) {
-        a->storage_ = new Storage{OpaqueBody{}};
+        a->storage_ = new (a->storageSpace_) Storage{OpaqueBody{}};
     } else {
         throw LibraryError("Arrays of kind " + std::to_string(static_cast<int32_t>(kind)) +
                            " cannot be created without their own data.");
@@ -293,7 +339,26 @@ ArrayImpl* ArrayImpl::createUninitialized(ArrayType kind, std::vector<size_t> di
                            std::to_string(static_cast<int32_t>(kind)) + ".");
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, std::move(dims)));
     const size_t bytes = checkedProduct(a->numel_, elementSizeOf(kind), "byte size");
-    a->storage_ = new Storage{FlatBody{AlignedBuffer(bytes)}};
+    a->storage_ = new (a->storageSpace_) Storage{Variant(std::in_place_type<FlatBody>, bytes)};
+    return a.release();
+}
+
+ArrayImpl* ArrayImpl::createUninitialized(ArrayType kind, size_t rows, size_t columns) {
+    if (!isFlatKind(kind))
+        throw LibraryError("Only numeric, logical and char arrays can be created unfilled, not kind " +
+                           std::to_string(static_cast<int32_t>(kind)) + ".");
+    std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, rows, columns));
+    const size_t bytes = checkedProduct(a->numel_, elementSizeOf(kind), "byte size");
+    a->storage_ = new (a->storageSpace_) Storage{Variant(std::in_place_type<FlatBody>, bytes)};
+    return a.release();
+}
+
+ArrayImpl* ArrayImpl::createCell(std::vector<size_t> dims, std::vector<Array> elements) {
+    std::unique_ptr<ArrayImpl> a(new ArrayImpl(ArrayType::CELL, std::move(dims)));
+    if (elements.size() != a->numel_)
+        throw LibraryError("A cell of " + std::to_string(a->numel_) + " elements needs as many arrays, not " +
+                           std::to_string(elements.size()) + ".");
+    a->storage_ = new (a->storageSpace_) Storage{CellBody{std::move(elements)}};
     return a.release();
 }
 
@@ -307,7 +372,7 @@ ArrayImpl* ArrayImpl::createStruct(std::vector<size_t> dims, std::vector<std::st
     }
     const size_t count = checkedProduct(a->numel_, body.names.size(), "number of field values");
     body.values.assign(count, emptyDouble());
-    a->storage_ = new Storage{std::move(body)};
+    a->storage_ = new (a->storageSpace_) Storage{std::move(body)};
     return a.release();
 }
 
@@ -316,12 +381,12 @@ ArrayImpl* ArrayImpl::createValueObject(std::vector<size_t> dims,
     if (!cls) throw LibraryError("A value object array needs class information.");
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(ArrayType::VALUE_OBJECT, std::move(dims)));
     ObjectBody body;
-    body.externalDims = a->dims_;
+    body.externalDims = a->dims();
     body.objects.reserve(a->numel_);
     for (size_t i = 0; i < a->numel_; ++i)
         body.objects.push_back(detail::IntrusivePtr<ObjectImpl>::adopt(ObjectImpl::createValue(cls)));
     body.cls = std::move(cls);
-    a->storage_ = new Storage{std::move(body)};
+    a->storage_ = new (a->storageSpace_) Storage{std::move(body)};
     return a.release();
 }
 
@@ -331,7 +396,7 @@ ArrayImpl* ArrayImpl::createHandleRefs(std::vector<size_t> dims, std::string cla
     if (ids.size() != a->numel_)
         throw LibraryError("A handle reference array of " + std::to_string(a->numel_) +
                            " elements needs as many ids, not " + std::to_string(ids.size()) + ".");
-    a->storage_ = new Storage{HandleBody{std::move(className), std::move(ids)}};
+    a->storage_ = new (a->storageSpace_) Storage{HandleBody{std::move(className), std::move(ids)}};
     return a.release();
 }
 
@@ -341,7 +406,7 @@ ArrayImpl* ArrayImpl::createEnum(std::vector<size_t> dims, std::string className
     if (names.size() != a->numel_)
         throw LibraryError("An enumeration array of " + std::to_string(a->numel_) +
                            " elements needs as many names, not " + std::to_string(names.size()) + ".");
-    a->storage_ = new Storage{EnumBody{std::move(className), std::move(names)}};
+    a->storage_ = new (a->storageSpace_) Storage{EnumBody{std::move(className), std::move(names)}};
     return a.release();
 }
 
@@ -349,9 +414,9 @@ ArrayImpl* ArrayImpl::createSparse(ArrayType kind, std::vector<size_t> dims, Spa
     if (!isSparseKind(kind))
         throw LibraryError("Kind " + std::to_string(static_cast<int32_t>(kind)) + " is not a sparse kind.");
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, std::move(dims)));
-    if (a->dims_.size() != 2) throw LibraryError("A sparse array must have two dimensions.");
-    const size_t rows = a->dims_[0];
-    const size_t columns = a->dims_[1];
+    if (a->dims().size() != 2) throw LibraryError("A sparse array must have two dimensions.");
+    const size_t rows = a->dims()[0];
+    const size_t columns = a->dims()[1];
     const auto& starts = data.columnStarts;
     if (columns == std::numeric_limits<size_t>::max() || starts.size() != columns + 1)
         throw LibraryError("A sparse array needs one column start more than its columns.");
@@ -367,13 +432,13 @@ ArrayImpl* ArrayImpl::createSparse(ArrayType kind, std::vector<size_t> dims, Spa
     if (data.data.size() / sparseElementSizeOf(kind) != nnz ||
         data.data.size() % sparseElementSizeOf(kind) != 0)
         throw LibraryError("The data of a sparse array must hold one value per non-zero.");
-    a->storage_ = new Storage{SparseBody{std::move(data)}};
+    a->storage_ = new (a->storageSpace_) Storage{SparseBody{std::move(data)}};
     return a.release();
 }
 
 ArrayImpl* ArrayImpl::clone() const {
-    std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind_, dims_));
-    a->storage_ = new Storage{storage_->v};
+    std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind_, *dims_));
+    a->storage_ = new (a->storageSpace_) Storage{storage_->v};
     // Object elements are bodies the array writes in place: each copy needs its own.
     if (auto* objects = std::get_if<ObjectBody>(&a->storage_->v))
         for (auto& object : objects->objects)
@@ -383,7 +448,7 @@ ArrayImpl* ArrayImpl::clone() const {
 
 bool ArrayImpl::equals(const ArrayImpl& other) const {
     if (this == &other) return true;
-    if (kind_ != other.kind_ || dims_ != other.dims_) return false;
+    if (kind_ != other.kind_ || *dims_ != *other.dims_) return false;
     return std::visit(
         [&](const auto& mine) {
             using Body = std::decay_t<decltype(mine)>;

@@ -20,44 +20,9 @@ RefCounted::~RefCounted() = default;
 
 }  // namespace detail
 
-Array::Array(impl::ArrayImpl* body) noexcept : body_(body) {}
-
-Array::Array(const Array& other) noexcept : body_(other.body_) {
-    if (body_) body_->addRef();
-}
-
-Array::Array(Array&& other) noexcept : body_(other.body_) { other.body_ = nullptr; }
-
-Array& Array::operator=(const Array& other) noexcept {
-    // Take the new share before dropping the old one: other may be held only through this body.
-    if (other.body_) other.body_->addRef();
-    if (body_) body_->release();
-    body_ = other.body_;
-    return *this;
-}
-
-Array& Array::operator=(Array&& other) noexcept {
-    if (this != &other) {
-        if (body_) body_->release();
-        body_ = other.body_;
-        other.body_ = nullptr;
-    }
-    return *this;
-}
-
-Array::~Array() {
-    if (body_) body_->release();
-}
-
-ArrayType Array::getType() const noexcept { return body_ ? body_->kind() : ArrayType::UNKNOWN; }
-
 std::vector<size_t> Array::getDimensions() const {
     return body_ ? body_->dims() : std::vector<size_t>{0, 0};
 }
-
-size_t Array::getNumberOfElements() const noexcept { return body_ ? body_->numel() : 0; }
-
-bool Array::isEmpty() const noexcept { return getNumberOfElements() == 0; }
 
 bool Array::isSparse() const noexcept {
     return body_ && impl::ArrayImpl::isSparseKind(body_->kind());

@@ -25,6 +25,25 @@ TEST_P(SarnitRoundTrip, ThroughBytesUnchanged) {
     EXPECT_EQ(again, bytes);
 }
 
+// The bytes the direct writer gives for a; it must fill exactly the size it measured.
+std::string writtenDirectly(const Array& a) {
+    const pb::ArrayWireWriter writer = context().wireWriter(a);
+    std::string bytes(writer.size(), '\0');
+    auto* begin = reinterpret_cast<uint8_t*>(bytes.data());
+    EXPECT_EQ(writer.write(begin), begin + bytes.size());
+    return bytes;
+}
+
+std::string serialised(const Array& a) {
+    std::string bytes;
+    EXPECT_TRUE(encode(a)->SerializeToString(&bytes));
+    return bytes;
+}
+
+TEST_P(SarnitRoundTrip, DirectWriterGivesTheMessageBytes) {
+    EXPECT_EQ(writtenDirectly(GetParam().second), serialised(GetParam().second));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllKinds, SarnitRoundTrip, ::testing::ValuesIn(sampleArrays()),
                          [](const auto& info) { return info.param.first; });
 
@@ -103,13 +122,40 @@ Array nestedCells(size_t depth) {
     return a;
 }
 
+// Lengths past one varint byte, default arrays inside containers, a property holding a default
+// array, a missing object element and empty names: the direct writer follows the generated code.
+TEST(SarnitDirectWriter, GivesTheMessageBytesForLongAndUnusualContents) {
+    std::vector<double> many(300);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i) * 0.25;
+    std::vector<Array> scalars;
+    for (int i = 0; i < 200; ++i) scalars.push_back(dbl({static_cast<double>(i)}, {1, 1}));
+    Array missingObject = valueObject("pkg.Thing", {1, 2}, {1, 2}, {{"", Array()}}, {{{"p", Array()}}});
+    missingObject.mutableImpl()->objects()[1] = Ptr<ObjectImpl>();
+    const std::pair<const char*, Array> table[] = {
+        {"300 doubles", dbl(many, {3, 100})},
+        {"cell of 200 scalars", cell(scalars, {1, 200})},
+        {"cell of long cells", cell({cell(scalars, {200, 1}), dbl(many, {1, 300})}, {1, 2})},
+        {"cell with default arrays", cell({Array(), dbl({1}, {1, 1}), Array()}, {1, 3})},
+        {"struct with default values", structArray({"a", "b"}, {Array(), Array()}, {1, 1})},
+        {"value object with defaults and a missing element", missingObject},
+        {"enum with an empty name", Array(ArrayImpl::createEnum({1, 2}, "", {"", "x"}))},
+        {"no handles", Array(ArrayImpl::createHandleRefs({0, 1}, "h", {}))},
+        {"long text", str({std::u16string(100, u'a'), std::nullopt}, {2, 1})},
+        {"5-d", dbl({1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 1, 2, 2})},
+    };
+    for (const auto& [name, array] : table) EXPECT_EQ(writtenDirectly(array), serialised(array)) << name;
+}
+
 TEST(SarnitNesting, DeepButBoundedNestingRoundTrips) {
     const Array a = nestedCells(pb::SerializationContext::kMaxDepth);
     EXPECT_TRUE(decode(*encode(a)) == a);
+    EXPECT_EQ(writtenDirectly(a), serialised(a));
 }
 
 TEST(SarnitNesting, BeyondTheLimitIsRefusedBothWays) {
     EXPECT_THROW(encode(nestedCells(pb::SerializationContext::kMaxDepth + 1)), pb::MalformedArrayMessage);
+    EXPECT_THROW(context().wireWriter(nestedCells(pb::SerializationContext::kMaxDepth + 1)),
+                 pb::MalformedArrayMessage);
     auto m = std::make_unique<pb::ORVANE_Array>();
     pb::ORVANE_Array* inner = m.get();
     for (unsigned i = 0; i <= pb::SerializationContext::kMaxDepth; ++i) {

@@ -1,9 +1,12 @@
 // Converts arrays to ORVANE_Array messages and back; the decoder treats every message as untrusted.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ORVANEArray.pb.h"
 #include <teldra/ArrayImpl.hpp>
@@ -32,6 +35,32 @@ public:
         : std::runtime_error("ORVANE_Array: " + what) {}
 };
 
+// The serialised ORVANE_Array of an array, written straight from the array without building the
+// message: the same bytes as serialising what convertToProtobuf gives, at a fraction of the memory.
+// Construction measures (and throws what convertToProtobuf throws); write then fills exactly size()
+// bytes. The array must outlive the writer.
+class ArrayWireWriter {
+public:
+    ArrayWireWriter(const Array& array, unsigned maxDepth);
+    size_t size() const noexcept { return size_; }
+    uint8_t* write(uint8_t* out) const;  // gives out + size()
+
+private:
+    size_t measure(const Array& array, unsigned depth);
+    size_t measureNested(const Array& array, unsigned depth);
+    size_t measureProperties(const impl::PropertyList& list, unsigned depth);
+    size_t reserveSlot();
+    uint8_t* write(const Array& array, uint8_t* out, size_t& next) const;
+    uint8_t* putNested(unsigned field, const Array& array, uint8_t* out, size_t& next) const;
+    uint8_t* putProperties(unsigned field, const impl::PropertyList& list, uint8_t* out, size_t& next) const;
+
+    const Array& array_;
+    unsigned maxDepth_;
+    // The sizes of the nested messages, in the order write needs their lengths.
+    std::vector<size_t> sizes_;
+    size_t size_ = 0;
+};
+
 class SerializationContext {
 public:
     // Arrays nested deeper than this are refused both ways, so no message can exhaust the stack.
@@ -44,8 +73,15 @@ public:
 
     // A new message the caller owns.
     ORVANE_Array* convertToProtobuf(const Array& array) const;
+    // The same, written into a message the caller provides (for one on the caller's arena); out
+    // is expected to be empty.
+    void convertToProtobuf(const Array& array, ORVANE_Array& out) const;
+    // The serialised message of convertToProtobuf, written without building the message.
+    ArrayWireWriter wireWriter(const Array& array) const { return ArrayWireWriter(array, kMaxDepth); }
     // Takes the message over; throws MalformedArrayMessage for any inconsistency.
     Array convertFromProtobuf(std::unique_ptr<ORVANE_Array> message) const;
+    // The same, reading a message the caller keeps (for one on the caller's arena).
+    Array convertFromProtobuf(const ORVANE_Array& message) const;
 
     ArrayFactory& factory() const noexcept { return factory_; }
 

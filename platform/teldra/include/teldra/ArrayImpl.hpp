@@ -228,6 +228,10 @@ public:
     static ArrayImpl* create(ArrayType kind, std::vector<size_t> dims);
     // Numeric, logical and char kinds only; the bytes are left unwritten for the caller to fill.
     static ArrayImpl* createUninitialized(ArrayType kind, std::vector<size_t> dims);
+    // The same for a rows-by-columns shape, without a dimensions vector to build (scalars, rows).
+    static ArrayImpl* createUninitialized(ArrayType kind, size_t rows, size_t columns);
+    // A cell holding the given elements, column-major; there must be one per element of dims.
+    static ArrayImpl* createCell(std::vector<size_t> dims, std::vector<Array> elements);
     static ArrayImpl* createStruct(std::vector<size_t> dims, std::vector<std::string> fieldNames);
     // Every element an empty object of the class; external dimensions start as the dimensions.
     static ArrayImpl* createValueObject(std::vector<size_t> dims,
@@ -243,7 +247,7 @@ public:
     bool equals(const ArrayImpl& other) const;
 
     ArrayType kind() const noexcept { return kind_; }
-    const std::vector<size_t>& dims() const noexcept { return dims_; }
+    const std::vector<size_t>& dims() const noexcept { return *dims_; }
     size_t numel() const noexcept { return numel_; }
     void checkIndex(size_t index) const;  // throws unless index < numel()
 
@@ -288,16 +292,61 @@ public:
 
 private:
     ArrayImpl(ArrayType kind, std::vector<size_t> dims);
+    ArrayImpl(ArrayType kind, size_t rows, size_t columns);
+    void useDims(std::vector<size_t> normalised);
     struct Storage;
+    // Bytes for the storage inside the body, so that a body is one allocation; the library's
+    // source checks that its storage fits.
+    static constexpr size_t kStorageSpace = 96;
     ArrayType kind_ = ArrayType::UNKNOWN;
-    std::vector<size_t> dims_;
+    // Every 1-by-1 body shares one dimensions vector; the others keep theirs in ownDims_.
+    std::vector<size_t> ownDims_;
+    const std::vector<size_t>* dims_ = &ownDims_;
     size_t numel_ = 0;
-    Storage* storage_ = nullptr;  // owned; layout is private to the library
+    Storage* storage_ = nullptr;  // constructed in storageSpace_; layout is private to the library
+    alignas(16) unsigned char storageSpace_[kStorageSpace];
 public:
     ~ArrayImpl() override;
 };
 
 }  // namespace impl
+
+// The handle's share operations are inline: a long cell moves and drops one handle per element.
+inline Array::Array(impl::ArrayImpl* body) noexcept : body_(body) {}
+
+inline Array::Array(const Array& other) noexcept : body_(other.body_) {
+    if (body_) body_->addRef();
+}
+
+inline Array::Array(Array&& other) noexcept : body_(other.body_) { other.body_ = nullptr; }
+
+inline Array& Array::operator=(const Array& other) noexcept {
+    // Take the new share before dropping the old one: other may be held only through this body.
+    if (other.body_) other.body_->addRef();
+    if (body_) body_->release();
+    body_ = other.body_;
+    return *this;
+}
+
+inline Array& Array::operator=(Array&& other) noexcept {
+    if (this != &other) {
+        if (body_) body_->release();
+        body_ = other.body_;
+        other.body_ = nullptr;
+    }
+    return *this;
+}
+
+inline Array::~Array() {
+    if (body_) body_->release();
+}
+
+inline ArrayType Array::getType() const noexcept { return body_ ? body_->kind() : ArrayType::UNKNOWN; }
+
+inline size_t Array::getNumberOfElements() const noexcept { return body_ ? body_->numel() : 0; }
+
+inline bool Array::isEmpty() const noexcept { return getNumberOfElements() == 0; }
+
 }  // namespace brevant::orvanedata
 
 namespace orvane {
