@@ -60,6 +60,8 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
         {"set", make<PySetToCell>()},
         {"NoneType", make<PyNoneToError>()},
         {"NULL", make<NullToError>()},
+        {"numpy.datetime64", make<NotConvertedToError>()},
+        {"numpy.timedelta64", make<NotConvertedToError>()},
         {"memoryview", make<BufferProtocolObjectToBuffer>()},
         {"orvane.double", make<OxPyDoubleToDouble>()},
         {"orvane.single", make<OxPySingleToSingle>()},
