@@ -2,6 +2,7 @@
 #pragma once
 
 #include "teldra/ArrayImpl.hpp"
+#include "teldra/Reference.hpp"
 
 #include <complex>
 #include <cstdint>
@@ -24,34 +25,10 @@ class EnumArray;
 // The element type that the dispatch by a kind value hands over for kind 26, which has no view.
 struct OpaqueElement {};
 
-// Element type -> kind.
-template <typename T> struct GetArrayType;
+// Element type -> kind: the library's own table for the types it stores, plus the object kinds.
+template <typename T> struct GetArrayType { static constexpr ArrayType type = detail::ElementKindOf<T>::value; };
 #define ARRAYMODEL_KIND(T, K) \
     template <> struct GetArrayType<T> { static constexpr ArrayType type = ArrayType::K; };
-ARRAYMODEL_KIND(bool, LOGICAL)
-ARRAYMODEL_KIND(char16_t, CHAR)
-ARRAYMODEL_KIND(optional<std::u16string>, ORVANE_STRING)
-ARRAYMODEL_KIND(double, DOUBLE)
-ARRAYMODEL_KIND(float, SINGLE)
-ARRAYMODEL_KIND(int8_t, INT8)
-ARRAYMODEL_KIND(uint8_t, UINT8)
-ARRAYMODEL_KIND(int16_t, INT16)
-ARRAYMODEL_KIND(uint16_t, UINT16)
-ARRAYMODEL_KIND(int32_t, INT32)
-ARRAYMODEL_KIND(uint32_t, UINT32)
-ARRAYMODEL_KIND(int64_t, INT64)
-ARRAYMODEL_KIND(uint64_t, UINT64)
-ARRAYMODEL_KIND(std::complex<double>, COMPLEX_DOUBLE)
-ARRAYMODEL_KIND(std::complex<float>, COMPLEX_SINGLE)
-ARRAYMODEL_KIND(std::complex<int8_t>, COMPLEX_INT8)
-ARRAYMODEL_KIND(std::complex<uint8_t>, COMPLEX_UINT8)
-ARRAYMODEL_KIND(std::complex<int16_t>, COMPLEX_INT16)
-ARRAYMODEL_KIND(std::complex<uint16_t>, COMPLEX_UINT16)
-ARRAYMODEL_KIND(std::complex<int32_t>, COMPLEX_INT32)
-ARRAYMODEL_KIND(std::complex<uint32_t>, COMPLEX_UINT32)
-ARRAYMODEL_KIND(std::complex<int64_t>, COMPLEX_INT64)
-ARRAYMODEL_KIND(std::complex<uint64_t>, COMPLEX_UINT64)
-ARRAYMODEL_KIND(Array, CELL)
 ARRAYMODEL_KIND(StructElement, STRUCT)
 ARRAYMODEL_KIND(ValueObject, VALUE_OBJECT)
 ARRAYMODEL_KIND(HandleObjectRef, HANDLE_OBJECT_REF)
