@@ -57,6 +57,12 @@ void writeDecodeReport(const char* what) {
     std::fflush(stderr);
 }
 
+// An exception of no known kind has no text to show: its report is the one line alone.
+void writeUnknownDecodeReport() {
+    std::fprintf(stderr, "%s\n", msg::text::DecodeReportUnknown[0]);
+    std::fflush(stderr);
+}
+
 std::string stackText(const common::ORVANE_Error& error) {
     std::string text;
     for (const common::ORVANE_Error::Stack_Frame& frame : error.stack()) {
@@ -238,7 +244,7 @@ std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {
         writeDecodeReport(error.what());
         PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError, error.what());
     } catch (...) {
-        writeDecodeReport(msg::text::DecodeReportUnknown[0]);
+        writeUnknownDecodeReport();
         PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError,
                                                  msg::formatMessage(msg::text::UnknownException));
     }

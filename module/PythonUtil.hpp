@@ -61,9 +61,16 @@ struct PyObjectWithGuard {
 // through containers ends in RecursionError instead of exhausting the C stack.
 class RecursionGuard {
 public:
-    explicit RecursionGuard(const char* where) noexcept : entered_(Py_EnterRecursiveCall(where) == 0) {}
+    // Containers nested deeper than this cannot travel anyway (the array messages refuse them long
+    // before), and the cap keeps the C stack safe even under a raised interpreter limit.
+    static constexpr int kMaxNesting = 2000;
+
+    explicit RecursionGuard(const char* where) noexcept : entered_(enter(where)) {}
     ~RecursionGuard() {
-        if (entered_) Py_LeaveRecursiveCall();
+        if (entered_) {
+            --depth();
+            Py_LeaveRecursiveCall();
+        }
     }
     RecursionGuard(const RecursionGuard&) = delete;
     RecursionGuard& operator=(const RecursionGuard&) = delete;
@@ -71,6 +78,20 @@ public:
     bool entered() const noexcept { return entered_; }
 
 private:
+    static int& depth() noexcept {
+        thread_local int level = 0;
+        return level;
+    }
+    static bool enter(const char* where) noexcept {
+        if (depth() >= kMaxNesting) {
+            PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", where);
+            return false;
+        }
+        if (Py_EnterRecursiveCall(where) != 0) return false;
+        ++depth();
+        return true;
+    }
+
     bool entered_;
 };
 

@@ -139,6 +139,36 @@ def test_self_containing_list_is_refused():
         orvane.double(loop)
 
 
+class Emptying:
+    """A number whose conversion empties the list it sits in, then makes fresh lists that would
+    take over the memory of the items freed by that."""
+
+    def __init__(self, value):
+        self.value, self.container = value, None
+
+    def _empty(self):
+        self.container.clear()
+        self.refill = [[float(i)] for i in range(1000)]
+
+    def __float__(self):
+        self._empty()
+        return float(self.value)
+
+    def __index__(self):
+        self._empty()
+        return self.value
+
+
+def test_sequence_changed_by_its_own_items_is_read_as_it_was_given():
+    values = [Emptying(7)] + [float(i) for i in range(300)]
+    values[0].container = values
+    a = orvane.double(values)
+    assert a.size == (1, 301) and a.tolist() == [[7.0] + [float(i) for i in range(300)]]
+    size = [Emptying(2), 3]
+    size[0].container = size
+    assert orvane.double(size=size).size == (2, 3)
+
+
 def test_package_arrays_and_buffers_as_initializers():
     a = orvane.double([[1, 2, 3], [4, 5, 6]])
     assert orvane.int8(a) == orvane.int8([[1, 2, 3], [4, 5, 6]])

@@ -1,4 +1,6 @@
 """Lists, tuples, sets and dicts through py_to_serialized_str: cells, structs and their refusals."""
+import sys
+
 import pytest
 
 import tandrel
@@ -120,6 +122,17 @@ def _deep(depth, make):
 def test_indirect_cycles_and_deep_nesting_raise_recursion_error(value):
     with pytest.raises(RecursionError):
         tandrel.py_to_serialized_str((value,))
+
+
+def test_deep_nesting_stays_safe_under_a_raised_interpreter_limit():
+    # The interpreter's guard alone would let this overflow the C stack.
+    limit = sys.getrecursionlimit()
+    sys.setrecursionlimit(10**7)
+    try:
+        with pytest.raises(RecursionError):
+            tandrel.py_to_serialized_str((_deep(200_000, lambda v: [v]),))
+    finally:
+        sys.setrecursionlimit(limit)
 
 
 def test_moderate_nesting_converts():

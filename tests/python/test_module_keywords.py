@@ -1,5 +1,7 @@
 """Keyword and positional arguments of py_to_serialized_str and serialized_str_to_py."""
 
+import ctypes
+
 import pytest
 
 import tandrel
@@ -134,6 +136,28 @@ def test_keyword_errors_of_py_to_serialized_str(kwargs, text):
 ])
 def test_keywords_accepted_by_py_to_serialized_str(kwargs, nargout):
     assert nargout_of(to_bytes((), **kwargs)) == nargout
+
+
+def call_with_keyword_dict(function, args, kwargs):
+    """Calls function with kwargs handed over as they are, as C code may do: a Python call would
+    refuse keys that are not text before the module saw them."""
+    call = ctypes.pythonapi.PyObject_Call
+    call.restype = ctypes.py_object
+    call.argtypes = [ctypes.py_object] * 3
+    return call(function, args, kwargs)
+
+
+@pytest.mark.parametrize("function, args", [(to_bytes, ((),)), (to_values, (b"",))])
+@pytest.mark.parametrize("kwargs", [{1: 2}, {b"nargout": 1}, {"schema": "ORVANE_RESULT", 3: None}])
+def test_keyword_key_that_is_not_text_is_refused(function, args, kwargs):
+    with pytest.raises(TypeError) as raised:
+        call_with_keyword_dict(function, args, kwargs)
+    assert str(raised.value) == "Key of keyword argument was not a string as expected"
+
+
+@needs_tuple
+def test_keys_after_an_int_nargout_are_not_examined_even_when_not_text():
+    assert nargout_of(call_with_keyword_dict(to_bytes, ((),), {"nargout": 2, 1: 2})) == 2
 
 
 def test_keyword_key_that_cannot_be_encoded_raises_the_encoding_error():

@@ -49,6 +49,21 @@ def test_empty_struct_field_is_a_package_array_of_its_dimensions(kind, dims):
     assert field.size == dims and len(field) == 0
 
 
+@pytest.mark.parametrize("make", [
+    lambda: decode(w.struct({"empty": w.double([], dims=(0, 2**63 + 5))}))[0]["empty"],
+    lambda: decode(w.struct({"empty": w.double([], dims=(0, 2**64 - 1))}))[0]["empty"],
+    lambda: orvane.double(size=(2**60, 0)),  # the stride of its second dimension is 2**63 bytes
+], ids=["dimension-2**63+5", "dimension-2**64-1", "stride-2**63"])
+def test_empty_array_too_large_for_a_buffer_refuses_to_export_one(make):
+    # The buffer protocol counts in Py_ssize_t: such a layout must never reach a consumer as a
+    # negative or wrapped shape.
+    field = make()
+    assert len(field) == 0
+    for consumer in (memoryview, bytes):
+        with pytest.raises(BufferError, match="^orvane.double array dimensions are too large for a buffer$"):
+            consumer(field)
+
+
 @pytest.mark.parametrize("kind, value, want", [
     ("double", 2.5, 2.5), ("single", -1.5, -1.5), ("int8", -3, -3), ("uint64", 2**64 - 1, 2**64 - 1),
     ("logical", True, True), ("complex_double", 1 - 2j, 1 - 2j), ("complex_int16", 3 + 4j, 3 + 4j),

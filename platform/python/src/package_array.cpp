@@ -64,11 +64,12 @@ bool parseSize(PyObject* size, Dims& dims)
         PyErr_SetString(PyExc_TypeError, "size must be a tuple of dimensions");
         return false;
     }
-    PyRef items = PyRef::steal(PySequence_Fast(size, "size must be a tuple of dimensions"));
+    // A tuple of our own: an item's __index__ may change a list given as the size.
+    PyRef items = PyRef::steal(PySequence_Tuple(size));
     if (!items) return false;
-    Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+    Py_ssize_t n = PyTuple_GET_SIZE(items.get());
     for (Py_ssize_t k = 0; k < n; ++k) {
-        Py_ssize_t d = PyNumber_AsSsize_t(PySequence_Fast_GET_ITEM(items.get(), k), PyExc_OverflowError);
+        Py_ssize_t d = PyNumber_AsSsize_t(PyTuple_GET_ITEM(items.get(), k), PyExc_OverflowError);
         if (d == -1 && PyErr_Occurred()) return false;
         if (d < 0) {
             PyErr_SetString(PyExc_ValueError, "size must not hold negative dimensions");
@@ -122,13 +123,15 @@ private:
 
     bool fill(PyObject* obj, size_t depth, size_t offset)
     {
-        PyRef items = PyRef::steal(PySequence_Fast(obj, "expected a sequence"));
+        // The items are held by a tuple of our own while they are read: an element's __float__ or
+        // __index__ may change or empty the caller's list.
+        PyRef items = PyRef::steal(PySequence_Tuple(obj));
         if (!items) return false;
-        const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(items.get()));
+        const size_t n = static_cast<size_t>(PyTuple_GET_SIZE(items.get()));
         if (n != shape_[depth]) return notRectangular();
         const bool leaf = depth + 1 == shape_.size();
         for (size_t i = 0; i < n; ++i) {
-            PyObject* item = PySequence_Fast_GET_ITEM(items.get(), static_cast<Py_ssize_t>(i));  // borrowed
+            PyObject* item = PyTuple_GET_ITEM(items.get(), static_cast<Py_ssize_t>(i));  // borrowed from items
             const size_t at = offset + i * strides_[depth];
             if (isNestedSequence(item) != !leaf) return notRectangular();
             if (!leaf) {
@@ -432,6 +435,22 @@ bool rowMajorToo(const Body& body) noexcept
     return longer <= 1;
 }
 
+// The buffer protocol counts in Py_ssize_t: an empty array may have a dimension (from a result)
+// beyond that, and the strides of its leading dimensions may not fit either.
+bool layoutFitsBuffer(const Body& body, size_t itemsize) noexcept
+{
+    constexpr size_t limit = static_cast<size_t>(PY_SSIZE_T_MAX);
+    const std::vector<size_t>& dims = body.dims();
+    size_t step = itemsize;
+    for (size_t k = 0; k < dims.size(); ++k) {
+        if (dims[k] > limit) return false;
+        if (k + 1 == dims.size()) break;
+        if (dims[k] != 0 && step > limit / dims[k]) return false;
+        step *= dims[k];
+    }
+    return true;
+}
+
 int getBuffer(PyObject* self, Py_buffer* view, int flags)
 {
     view->obj = nullptr;
@@ -455,6 +474,10 @@ int getBuffer(PyObject* self, Py_buffer* view, int flags)
     }
     static unsigned char noData = 0;  // consumers expect a pointer even for no elements
     const size_t itemsize = elementBytes(kind, complex);
+    if ((flags & PyBUF_ND) && !layoutFitsBuffer(body, itemsize)) {
+        PyErr_Format(PyExc_BufferError, "%s array dimensions are too large for a buffer", kind.typeName);
+        return -1;
+    }
     const int ndim = static_cast<int>(body.dims().size());
     Py_ssize_t* layout = nullptr;
     if (flags & PyBUF_ND) {
