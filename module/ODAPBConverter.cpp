@@ -215,7 +215,7 @@ PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
         PythonUtil::PyObjectWithGuard bytes = writeParams(args, nargout, [](size_t size) {
             PythonUtil::PyObjectWithGuard made = PythonUtil::PyObjectWithGuard::steal(
                 PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
-            uint8_t* first = made ? reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(made.get())) : nullptr;
+            uint8_t* first = made ? reinterpret_cast<uint8_t*>(PyBytes_AsString(made.get())) : nullptr;
             return std::make_pair(first, std::move(made));
         });
         return bytes.release();
