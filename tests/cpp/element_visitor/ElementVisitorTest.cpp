@@ -14,6 +14,7 @@
 #include "arraymodel/ArrayModel.hpp"
 #include "convert/to_python/ElementVisitor.hpp"
 #include "module/PythonUtil.hpp"
+#include "support/EmbeddedPython.hpp"
 #include "quisset/Factories.hpp"
 
 namespace {
@@ -23,13 +24,6 @@ using PythonOrvaneDataArray::detail::applyElementVisitor;
 using PythonOrvaneDataArray::detail::ConvertElementToPythonVisitor;
 using PythonOrvaneDataArray::detail::ConvertODAToPyObjectFactory;
 using PythonUtil::PyObjectWithGuard;
-
-class Interpreter : public ::testing::Environment {
-public:
-    void SetUp() override { Py_InitializeEx(0); }
-    void TearDown() override { Py_FinalizeEx(); }
-};
-const auto* const interpreter = ::testing::AddGlobalTestEnvironment(new Interpreter);
 
 // Element `index` of the array through the visitor, as the caller of the dictionary and table
 // conversions makes it: one converter pointer for the whole array.

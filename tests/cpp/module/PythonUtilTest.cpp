@@ -8,19 +8,13 @@
 #include <string>
 
 #include "module/PythonUtil.hpp"
+#include "support/EmbeddedPython.hpp"
 #include "module/ScopeGuard.hpp"
 
 namespace {
 
 using PythonUtil::PyObjectGuardGetter;
 using PythonUtil::PyObjectWithGuard;
-
-class Interpreter : public ::testing::Environment {
-public:
-    void SetUp() override { Py_InitializeEx(0); }
-    void TearDown() override { Py_FinalizeEx(); }
-};
-const auto* const interpreter = ::testing::AddGlobalTestEnvironment(new Interpreter);
 
 // Runs Python statements in __main__ and gives the value of an expression afterwards.
 PyObjectWithGuard evaluate(const std::string& statements, const char* expression) {
