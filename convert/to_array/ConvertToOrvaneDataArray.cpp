@@ -1,6 +1,8 @@
 // The converter base, the factory's table of converters by type key, and the entry points.
 #include "convert/to_array/ConvertToOrvaneDataArray.hpp"
 
+#include <atomic>
+
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
@@ -97,7 +99,11 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
 }
 
 void ConvertToOrvaneDataArrayFactory::ensureConverterMap() {
+    // Checked once per element: the flag spares the call_once machinery after the first time.
+    static std::atomic<bool> ready{false};
+    if (ready.load(std::memory_order_acquire)) return;
     std::call_once(initFlag, &ConvertToOrvaneDataArrayFactory::initConverterMap);
+    ready.store(true, std::memory_order_release);
 }
 
 std::string ConvertToOrvaneDataArrayFactory::getTypeName(PyObject* obj) {

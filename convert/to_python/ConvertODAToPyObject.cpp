@@ -1,6 +1,8 @@
 // The converter base and the factory's two tables of converters by kind.
 #include "convert/to_python/ConvertODAToPyObject.hpp"
 
+#include <atomic>
+
 #include "convert/to_python/ContainerConverters.hpp"
 #include "convert/to_python/PackageArrayConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
@@ -24,7 +26,16 @@ ConvertODAToPyObjectFactory::ConverterPtr make() {
     return std::make_shared<Converter>();
 }
 
+// Checked once per element: the flag spares the call_once machinery after the first time.
+std::atomic<bool> tablesReady{false};
+
 }  // namespace
+
+void ConvertODAToPyObjectFactory::ensureTables() {
+    if (tablesReady.load(std::memory_order_acquire)) return;
+    std::call_once(initFlag, &ConvertODAToPyObjectFactory::initConverterMap);
+    tablesReady.store(true, std::memory_order_release);
+}
 
 void ConvertODAToPyObjectFactory::initConverterMap() {
     using T = ArrayType;
@@ -77,7 +88,7 @@ void ConvertODAToPyObjectFactory::initConverterMap() {
 
 ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::lookup(
     const std::map<ArrayType, ConverterPtr>& map, ArrayType type) {
-    std::call_once(initFlag, &ConvertODAToPyObjectFactory::initConverterMap);
+    ensureTables();
     const auto found = map.find(type);
     if (found != map.end()) return found->second;
     PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedOrvaneType, static_cast<int>(type)));
@@ -108,7 +119,7 @@ const ConvertODAToPyObject* ConvertODAToPyObjectFactory::converterFor(const Arra
         PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(SparseNotSupported));
         return nullptr;
     }
-    std::call_once(initFlag, &ConvertODAToPyObjectFactory::initConverterMap);
+    ensureTables();
     const ArrayType type = array.getType();
     const auto code = static_cast<size_t>(static_cast<int32_t>(type));
     const bool scalar = forceScalar || array.getNumberOfElements() == 1;

@@ -50,6 +50,7 @@ public:
 
 private:
     static ConverterPtr lookup(const std::map<ArrayType, ConverterPtr>& map, ArrayType type);
+    static void ensureTables();
 
     static std::map<ArrayType, ConverterPtr> scalarConverterMap;
     static std::map<ArrayType, ConverterPtr> matrixConverterMap;

@@ -15,41 +15,60 @@ namespace storage {
 
 constexpr std::align_val_t kAlignment{16};
 
-// Flat element bytes, 16-byte aligned so that complex and every numeric view of them is aligned.
-// Up to kInline bytes (any scalar) live in the buffer itself, which saves an allocation per scalar.
-// Never null, so that copies into an empty array stay valid.
+// Flat element bytes. Up to kInline bytes (any scalar) live in the buffer itself, which saves an
+// allocation per scalar; the body places them 16 bytes into its own allocation, so they share its
+// alignment. Larger data is allocated 16-byte aligned so that complex and every numeric view of it
+// is aligned. Never null, so that copies into an empty array stay valid.
 class AlignedBuffer {
 public:
     static constexpr size_t kInline = 16;
 
-    explicit AlignedBuffer(size_t size)
-        : size_(size),
-          bytes_(size <= kInline ? inline_ : static_cast<unsigned char*>(::operator new(size, kAlignment))) {}
-    AlignedBuffer(const AlignedBuffer& other) : AlignedBuffer(other.size_) {
-        if (size_ != 0) std::memcpy(bytes_, other.bytes_, size_);
+    explicit AlignedBuffer(size_t size) : size_(size) {
+        if (!isInline()) heap_ = static_cast<unsigned char*>(::operator new(size, kAlignment));
     }
-    AlignedBuffer(AlignedBuffer&& other) noexcept : size_(other.size_), bytes_(other.bytes_) {
-        if (other.isInline()) {
-            bytes_ = inline_;
+    AlignedBuffer(const AlignedBuffer& other) : AlignedBuffer(other.size_) {
+        if (size_ != 0) std::memcpy(bytes(), other.bytes(), size_);
+    }
+    AlignedBuffer(AlignedBuffer&& other) noexcept : size_(other.size_) {
+        if (isInline())
             std::memcpy(inline_, other.inline_, kInline);
-        }
+        else
+            heap_ = other.heap_;
         other.size_ = 0;
-        other.bytes_ = other.inline_;
     }
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(AlignedBuffer&&) = delete;
     ~AlignedBuffer() {
-        if (!isInline()) ::operator delete(bytes_, kAlignment);
+        if (!isInline()) ::operator delete(heap_, kAlignment);
     }
-    unsigned char* bytes() const noexcept { return bytes_; }
+    unsigned char* bytes() noexcept { return isInline() ? inline_ : heap_; }
+    const unsigned char* bytes() const noexcept { return isInline() ? inline_ : heap_; }
     size_t size() const noexcept { return size_; }
 
 private:
-    bool isInline() const noexcept { return bytes_ == inline_; }
+    bool isInline() const noexcept { return size_ <= kInline; }
 
-    alignas(16) unsigned char inline_[kInline];
+    union {
+        unsigned char inline_[kInline];
+        unsigned char* heap_;
+    };
     size_t size_;
-    unsigned char* bytes_;
+};
+
+// Kinds a long cell rarely holds many of keep their storage behind one pointer, so that every body
+// stays small. Copies are deep, like those of the storage held in place.
+template <typename Body>
+class Boxed {
+public:
+    explicit Boxed(Body&& body) : body_(new Body(std::move(body))) {}
+    Boxed(const Boxed& other) : body_(new Body(*other.body_)) {}
+    Boxed(Boxed&& other) noexcept = default;
+    Boxed& operator=(const Boxed&) = delete;
+    Boxed& operator=(Boxed&&) = delete;
+    Body& operator*() const noexcept { return *body_; }
+
+private:
+    std::unique_ptr<Body> body_;
 };
 
 struct OpaqueBody {};
@@ -85,8 +104,51 @@ struct SparseBody {
     SparseData sparse;
 };
 
-using Variant = std::variant<OpaqueBody, FlatBody, StringBody, CellBody, StructBody, ObjectBody,
-                             HandleBody, EnumBody, SparseBody>;
+using Variant = std::variant<OpaqueBody, FlatBody, StringBody, CellBody, Boxed<StructBody>,
+                             Boxed<ObjectBody>, Boxed<HandleBody>, Boxed<EnumBody>, Boxed<SparseBody>>;
+
+// The variant's alternative that holds a body.
+template <typename Body>
+struct HeldAs { using type = Body; };
+template <> struct HeldAs<StructBody> { using type = Boxed<StructBody>; };
+template <> struct HeldAs<ObjectBody> { using type = Boxed<ObjectBody>; };
+template <> struct HeldAs<HandleBody> { using type = Boxed<HandleBody>; };
+template <> struct HeldAs<EnumBody> { using type = Boxed<EnumBody>; };
+template <> struct HeldAs<SparseBody> { using type = Boxed<SparseBody>; };
+template <typename Body>
+using Held = typename HeldAs<Body>::type;
+
+template <typename Alternative>
+struct IsBoxed : std::false_type {};
+template <typename Body>
+struct IsBoxed<Boxed<Body>> : std::true_type {};
+
+// The body an alternative holds, in place or behind its box.
+template <typename Alternative>
+const auto& unbox(const Alternative& held) {
+    if constexpr (IsBoxed<Alternative>::value)
+        return *held;
+    else
+        return held;
+}
+
+template <typename Body>
+Body* find(Variant& v) {
+    auto* held = std::get_if<Held<Body>>(&v);
+    if constexpr (IsBoxed<Held<Body>>::value)
+        return held ? &**held : nullptr;
+    else
+        return held;
+}
+
+template <typename Body>
+const Body* find(const Variant& v) {
+    const auto* held = std::get_if<Held<Body>>(&v);
+    if constexpr (IsBoxed<Held<Body>>::value)
+        return held ? &**held : nullptr;
+    else
+        return held;
+}
 
 [[noreturn]] void failKind(ArrayType kind, const char* what) {
     throw LibraryError("An array of kind " + std::to_string(static_cast<int32_t>(kind)) +
@@ -95,13 +157,13 @@ using Variant = std::variant<OpaqueBody, FlatBody, StringBody, CellBody, StructB
 
 template <typename Body>
 Body& bodyOf(Variant& v, ArrayType kind, const char* what) {
-    if (auto* body = std::get_if<Body>(&v)) return *body;
+    if (auto* body = find<Body>(v)) return *body;
     failKind(kind, what);
 }
 
 template <typename Body>
 const Body& bodyOf(const Variant& v, ArrayType kind, const char* what) {
-    if (auto* body = std::get_if<Body>(&v)) return *body;
+    if (auto* body = find<Body>(v)) return *body;
     failKind(kind, what);
 }
 
@@ -204,42 +266,74 @@ using namespace storage;
 
 namespace {
 
-// Never destroyed, so that bodies released during the process's exit still find it.
-const std::vector<size_t>& scalarDims() {
-    static const std::vector<size_t>* const dims = new std::vector<size_t>{1, 1};
-    return *dims;
-}
+// Dimensions vectors of the small two-dimensional shapes (scalars, short rows of text), made on
+// first use and shared by every body of that shape. Never freed, so that bodies released during
+// the process's exit still find them; bounded by the size of the table.
+class SharedDims {
+public:
+    static constexpr size_t kRows = 16;
+    static constexpr size_t kColumns = 128;
+
+    // Null for a shape outside the table.
+    static const std::vector<size_t>* find(size_t rows, size_t columns) {
+        if (rows > kRows || columns > kColumns) return nullptr;
+        std::atomic<const std::vector<size_t>*>& slot = table_[rows][columns];
+        if (const auto* dims = slot.load(std::memory_order_acquire)) return dims;
+        auto made = std::make_unique<const std::vector<size_t>>(std::initializer_list<size_t>{rows, columns});
+        const std::vector<size_t>* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+            return made.release();
+        return expected;  // another thread made it first
+    }
+
+private:
+    static std::atomic<const std::vector<size_t>*> table_[kRows + 1][kColumns + 1];
+};
+
+std::atomic<const std::vector<size_t>*> SharedDims::table_[SharedDims::kRows + 1][SharedDims::kColumns + 1];
 
 }  // namespace
 
+// Constructs the storage once; a failure leaves the body without one, which its destructor skips.
+template <typename... Args>
+void ArrayImpl::place(Args&&... args) {
+    new (storageSpace_) Storage{Variant(std::forward<Args>(args)...)};
+    hasStorage_ = true;
+}
+
 ArrayImpl::ArrayImpl(ArrayType kind, std::vector<size_t> dims) : kind_(kind) {
-    useDims(normaliseDims(std::move(dims)));
-    numel_ = checkedNumel(*dims_);
+    std::vector<size_t> normalised = normaliseDims(std::move(dims));
+    numel_ = checkedNumel(normalised);
+    useDims(std::move(normalised));
 }
 
 ArrayImpl::ArrayImpl(ArrayType kind, size_t rows, size_t columns) : kind_(kind) {
-    if (rows == 1 && columns == 1) {
-        dims_ = &scalarDims();
-        numel_ = 1;
+    if (const auto* shared = SharedDims::find(rows, columns)) {
+        dims_ = shared;
+        numel_ = rows * columns;
     } else {
-        useDims({rows, columns});
-        numel_ = checkedNumel(*dims_);
+        std::vector<size_t> dims{rows, columns};
+        numel_ = checkedNumel(dims);
+        useDims(std::move(dims));
     }
 }
 
 void ArrayImpl::useDims(std::vector<size_t> normalised) {
-    if (normalised.size() == 2 && normalised[0] == 1 && normalised[1] == 1) {
-        dims_ = &scalarDims();
-    } else {
-        ownDims_ = std::move(normalised);
-        dims_ = &ownDims_;
+    if (normalised.size() == 2) {
+        if (const auto* shared = SharedDims::find(normalised[0], normalised[1])) {
+            dims_ = shared;
+            return;
+        }
     }
+    dims_ = new std::vector<size_t>(std::move(normalised));
+    ownsDims_ = true;
 }
 
 ArrayImpl::~ArrayImpl() {
-    static_assert(sizeof(Storage) <= kStorageSpace && alignof(Storage) <= 16,
+    static_assert(sizeof(Storage) <= kStorageSpace && alignof(Storage) <= 8,
                   "the storage must fit the space the body keeps for it");
-    if (storage_) storage_->~Storage();
+    if (hasStorage_) store().~Storage();
+    if (ownsDims_) delete dims_;
 }
 
 std::vector<size_t> ArrayImpl::normaliseDims(std::vector<size_t> dims) {
@@ -315,17 +409,18 @@ ArrayImpl* ArrayImpl::create(ArrayType kind, std::vector<size_t> dims) {
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, std::move(dims)));
     if (isFlatKind(kind)) {
         const size_t bytes = checkedProduct(a->numel_, elementSizeOf(kind), "byte size");
-        a->storage_ = new (a->storageSpace_) Storage{Variant(std::in_place_type<FlatBody>, bytes)};
+        a->place(std::in_place_type<FlatBody>, bytes);
         std::memset(a->data(), 0, bytes);
     } else if (kind == ArrayType::ORVANE_STRING) {
-        a->storage_ = new (a->storageSpace_) Storage{StringBody{std::vector<optional<std::u16string>>(a->numel_)}};
+        a->place(std::in_place_type<StringBody>,
+                 StringBody{std::vector<optional<std::u16string>>(a->numel_)});
     } else if (kind == ArrayType::CELL) {
         // One empty body shared by every element: each write gives its element a body of its own.
-        a->storage_ = new (a->storageSpace_) Storage{CellBody{std::vector<Array>(a->numel_, emptyDouble())}};
+        a->place(std::in_place_type<CellBody>, CellBody{std::vector<Array>(a->numel_, emptyDouble())});
     } else if (kind == ArrayType::STRUCT) {
-        a->storage_ = new (a->storageSpace_) Storage{StructBody{}};
+        a->place(std::in_place_type<Held<StructBody>>, StructBody{});
     } else if (isOpaqueKind(kind)) {
-        a->storage_ = new (a->storageSpace_) Storage{OpaqueBody{}};
+        a->place(std::in_place_type<OpaqueBody>);
     } else {
         throw LibraryError("Arrays of kind " + std::to_string(static_cast<int32_t>(kind)) +
                            " cannot be created without their own data.");
@@ -339,7 +434,7 @@ ArrayImpl* ArrayImpl::createUninitialized(ArrayType kind, std::vector<size_t> di
                            std::to_string(static_cast<int32_t>(kind)) + ".");
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, std::move(dims)));
     const size_t bytes = checkedProduct(a->numel_, elementSizeOf(kind), "byte size");
-    a->storage_ = new (a->storageSpace_) Storage{Variant(std::in_place_type<FlatBody>, bytes)};
+    a->place(std::in_place_type<FlatBody>, bytes);
     return a.release();
 }
 
@@ -349,7 +444,7 @@ ArrayImpl* ArrayImpl::createUninitialized(ArrayType kind, size_t rows, size_t co
                            std::to_string(static_cast<int32_t>(kind)) + ".");
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind, rows, columns));
     const size_t bytes = checkedProduct(a->numel_, elementSizeOf(kind), "byte size");
-    a->storage_ = new (a->storageSpace_) Storage{Variant(std::in_place_type<FlatBody>, bytes)};
+    a->place(std::in_place_type<FlatBody>, bytes);
     return a.release();
 }
 
@@ -358,7 +453,7 @@ ArrayImpl* ArrayImpl::createCell(std::vector<size_t> dims, std::vector<Array> el
     if (elements.size() != a->numel_)
         throw LibraryError("A cell of " + std::to_string(a->numel_) + " elements needs as many arrays, not " +
                            std::to_string(elements.size()) + ".");
-    a->storage_ = new (a->storageSpace_) Storage{CellBody{std::move(elements)}};
+    a->place(std::in_place_type<CellBody>, CellBody{std::move(elements)});
     return a.release();
 }
 
@@ -372,7 +467,7 @@ ArrayImpl* ArrayImpl::createStruct(std::vector<size_t> dims, std::vector<std::st
     }
     const size_t count = checkedProduct(a->numel_, body.names.size(), "number of field values");
     body.values.assign(count, emptyDouble());
-    a->storage_ = new (a->storageSpace_) Storage{std::move(body)};
+    a->place(std::in_place_type<Held<StructBody>>, std::move(body));
     return a.release();
 }
 
@@ -386,7 +481,7 @@ ArrayImpl* ArrayImpl::createValueObject(std::vector<size_t> dims,
     for (size_t i = 0; i < a->numel_; ++i)
         body.objects.push_back(detail::IntrusivePtr<ObjectImpl>::adopt(ObjectImpl::createValue(cls)));
     body.cls = std::move(cls);
-    a->storage_ = new (a->storageSpace_) Storage{std::move(body)};
+    a->place(std::in_place_type<Held<ObjectBody>>, std::move(body));
     return a.release();
 }
 
@@ -396,7 +491,7 @@ ArrayImpl* ArrayImpl::createHandleRefs(std::vector<size_t> dims, std::string cla
     if (ids.size() != a->numel_)
         throw LibraryError("A handle reference array of " + std::to_string(a->numel_) +
                            " elements needs as many ids, not " + std::to_string(ids.size()) + ".");
-    a->storage_ = new (a->storageSpace_) Storage{HandleBody{std::move(className), std::move(ids)}};
+    a->place(std::in_place_type<Held<HandleBody>>, HandleBody{std::move(className), std::move(ids)});
     return a.release();
 }
 
@@ -406,7 +501,7 @@ ArrayImpl* ArrayImpl::createEnum(std::vector<size_t> dims, std::string className
     if (names.size() != a->numel_)
         throw LibraryError("An enumeration array of " + std::to_string(a->numel_) +
                            " elements needs as many names, not " + std::to_string(names.size()) + ".");
-    a->storage_ = new (a->storageSpace_) Storage{EnumBody{std::move(className), std::move(names)}};
+    a->place(std::in_place_type<Held<EnumBody>>, EnumBody{std::move(className), std::move(names)});
     return a.release();
 }
 
@@ -432,15 +527,15 @@ ArrayImpl* ArrayImpl::createSparse(ArrayType kind, std::vector<size_t> dims, Spa
     if (data.data.size() / sparseElementSizeOf(kind) != nnz ||
         data.data.size() % sparseElementSizeOf(kind) != 0)
         throw LibraryError("The data of a sparse array must hold one value per non-zero.");
-    a->storage_ = new (a->storageSpace_) Storage{SparseBody{std::move(data)}};
+    a->place(std::in_place_type<Held<SparseBody>>, SparseBody{std::move(data)});
     return a.release();
 }
 
 ArrayImpl* ArrayImpl::clone() const {
     std::unique_ptr<ArrayImpl> a(new ArrayImpl(kind_, *dims_));
-    a->storage_ = new (a->storageSpace_) Storage{storage_->v};
+    a->place(store().v);
     // Object elements are bodies the array writes in place: each copy needs its own.
-    if (auto* objects = std::get_if<ObjectBody>(&a->storage_->v))
+    if (auto* objects = find<ObjectBody>(a->store().v))
         for (auto& object : objects->objects)
             object = detail::IntrusivePtr<ObjectImpl>::adopt(object->clone());
     return a.release();
@@ -451,11 +546,11 @@ bool ArrayImpl::equals(const ArrayImpl& other) const {
     if (kind_ != other.kind_ || *dims_ != *other.dims_) return false;
     return std::visit(
         [&](const auto& mine) {
-            using Body = std::decay_t<decltype(mine)>;
-            const Body* theirs = std::get_if<Body>(&other.storage_->v);
-            return theirs && sameBody(mine, *theirs, kind_);
+            using Alternative = std::decay_t<decltype(mine)>;
+            const Alternative* theirs = std::get_if<Alternative>(&other.store().v);
+            return theirs && sameBody(unbox(mine), unbox(*theirs), kind_);
         },
-        storage_->v);
+        store().v);
 }
 
 void ArrayImpl::checkIndex(size_t index) const {
@@ -465,40 +560,40 @@ void ArrayImpl::checkIndex(size_t index) const {
 }
 
 size_t ArrayImpl::elementSize() const {
-    bodyOf<FlatBody>(storage_->v, kind_, "flat element data");
+    bodyOf<FlatBody>(store().v, kind_, "flat element data");
     return elementSizeOf(kind_);
 }
 
 unsigned char* ArrayImpl::data() {
-    return bodyOf<FlatBody>(storage_->v, kind_, "flat element data").bytes.bytes();
+    return bodyOf<FlatBody>(store().v, kind_, "flat element data").bytes.bytes();
 }
 
 const unsigned char* ArrayImpl::data() const {
-    return bodyOf<FlatBody>(storage_->v, kind_, "flat element data").bytes.bytes();
+    return bodyOf<FlatBody>(store().v, kind_, "flat element data").bytes.bytes();
 }
 
 size_t ArrayImpl::dataSize() const {
-    return bodyOf<FlatBody>(storage_->v, kind_, "flat element data").bytes.size();
+    return bodyOf<FlatBody>(store().v, kind_, "flat element data").bytes.size();
 }
 
 std::vector<optional<std::u16string>>& ArrayImpl::strings() {
-    return bodyOf<StringBody>(storage_->v, kind_, "string elements").values;
+    return bodyOf<StringBody>(store().v, kind_, "string elements").values;
 }
 
 const std::vector<optional<std::u16string>>& ArrayImpl::strings() const {
-    return bodyOf<StringBody>(storage_->v, kind_, "string elements").values;
+    return bodyOf<StringBody>(store().v, kind_, "string elements").values;
 }
 
 std::vector<Array>& ArrayImpl::cells() {
-    return bodyOf<CellBody>(storage_->v, kind_, "cell elements").values;
+    return bodyOf<CellBody>(store().v, kind_, "cell elements").values;
 }
 
 const std::vector<Array>& ArrayImpl::cells() const {
-    return bodyOf<CellBody>(storage_->v, kind_, "cell elements").values;
+    return bodyOf<CellBody>(store().v, kind_, "cell elements").values;
 }
 
 const std::vector<std::string>& ArrayImpl::fieldNames() const {
-    return bodyOf<StructBody>(storage_->v, kind_, "struct fields").names;
+    return bodyOf<StructBody>(store().v, kind_, "struct fields").names;
 }
 
 size_t ArrayImpl::fieldIndex(const std::string& name) const {
@@ -509,7 +604,7 @@ size_t ArrayImpl::fieldIndex(const std::string& name) const {
 }
 
 void ArrayImpl::addField(const std::string& name) {
-    auto& body = bodyOf<StructBody>(storage_->v, kind_, "struct fields");
+    auto& body = bodyOf<StructBody>(store().v, kind_, "struct fields");
     checkFieldName(body.names, name);
     const size_t fields = body.names.size();
     const size_t count = checkedProduct(numel_, fields + 1, "number of field values");
@@ -525,70 +620,70 @@ void ArrayImpl::addField(const std::string& name) {
 }
 
 std::vector<Array>& ArrayImpl::fieldValues() {
-    return bodyOf<StructBody>(storage_->v, kind_, "struct fields").values;
+    return bodyOf<StructBody>(store().v, kind_, "struct fields").values;
 }
 
 const std::vector<Array>& ArrayImpl::fieldValues() const {
-    return bodyOf<StructBody>(storage_->v, kind_, "struct fields").values;
+    return bodyOf<StructBody>(store().v, kind_, "struct fields").values;
 }
 
 const detail::IntrusivePtr<ClassInfoImpl>& ArrayImpl::classInfo() const {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "class information").cls;
+    return bodyOf<ObjectBody>(store().v, kind_, "class information").cls;
 }
 
 std::vector<size_t>& ArrayImpl::externalDims() {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "external dimensions").externalDims;
+    return bodyOf<ObjectBody>(store().v, kind_, "external dimensions").externalDims;
 }
 
 const std::vector<size_t>& ArrayImpl::externalDims() const {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "external dimensions").externalDims;
+    return bodyOf<ObjectBody>(store().v, kind_, "external dimensions").externalDims;
 }
 
 PropertyList& ArrayImpl::arrayProperties() {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "array properties").arrayProperties;
+    return bodyOf<ObjectBody>(store().v, kind_, "array properties").arrayProperties;
 }
 
 const PropertyList& ArrayImpl::arrayProperties() const {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "array properties").arrayProperties;
+    return bodyOf<ObjectBody>(store().v, kind_, "array properties").arrayProperties;
 }
 
 std::vector<detail::IntrusivePtr<ObjectImpl>>& ArrayImpl::objects() {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "value object elements").objects;
+    return bodyOf<ObjectBody>(store().v, kind_, "value object elements").objects;
 }
 
 const std::vector<detail::IntrusivePtr<ObjectImpl>>& ArrayImpl::objects() const {
-    return bodyOf<ObjectBody>(storage_->v, kind_, "value object elements").objects;
+    return bodyOf<ObjectBody>(store().v, kind_, "value object elements").objects;
 }
 
 const std::string& ArrayImpl::className() const {
-    if (const auto* objects = std::get_if<ObjectBody>(&storage_->v)) return objects->cls->className();
-    if (const auto* handles = std::get_if<HandleBody>(&storage_->v)) return handles->className;
-    if (const auto* enums = std::get_if<EnumBody>(&storage_->v)) return enums->className;
+    if (const auto* objects = find<ObjectBody>(store().v)) return objects->cls->className();
+    if (const auto* handles = find<HandleBody>(store().v)) return handles->className;
+    if (const auto* enums = find<EnumBody>(store().v)) return enums->className;
     failKind(kind_, "class name");
 }
 
 std::vector<uint64_t>& ArrayImpl::handleIds() {
-    return bodyOf<HandleBody>(storage_->v, kind_, "handle ids").ids;
+    return bodyOf<HandleBody>(store().v, kind_, "handle ids").ids;
 }
 
 const std::vector<uint64_t>& ArrayImpl::handleIds() const {
-    return bodyOf<HandleBody>(storage_->v, kind_, "handle ids").ids;
+    return bodyOf<HandleBody>(store().v, kind_, "handle ids").ids;
 }
 
 std::vector<std::string>& ArrayImpl::enumNames() {
-    return bodyOf<EnumBody>(storage_->v, kind_, "enumeration names").names;
+    return bodyOf<EnumBody>(store().v, kind_, "enumeration names").names;
 }
 
 const std::vector<std::string>& ArrayImpl::enumNames() const {
-    return bodyOf<EnumBody>(storage_->v, kind_, "enumeration names").names;
+    return bodyOf<EnumBody>(store().v, kind_, "enumeration names").names;
 }
 
 SparseData& ArrayImpl::sparse() {
-    return bodyOf<SparseBody>(storage_->v, kind_, "sparse data").sparse;
+    return bodyOf<SparseBody>(store().v, kind_, "sparse data").sparse;
 }
 
 const SparseData& ArrayImpl::sparse() const {
-    return bodyOf<SparseBody>(storage_->v, kind_, "sparse data").sparse;
+    return bodyOf<SparseBody>(store().v, kind_, "sparse data").sparse;
 }
 
 }  // namespace brevant::orvanedata::impl

@@ -295,16 +295,21 @@ private:
     ArrayImpl(ArrayType kind, size_t rows, size_t columns);
     void useDims(std::vector<size_t> normalised);
     struct Storage;
-    // Bytes for the storage inside the body, so that a body is one allocation; the library's
-    // source checks that its storage fits.
-    static constexpr size_t kStorageSpace = 96;
-    ArrayType kind_ = ArrayType::UNKNOWN;
-    // Every 1-by-1 body shares one dimensions vector; the others keep theirs in ownDims_.
-    std::vector<size_t> ownDims_;
-    const std::vector<size_t>* dims_ = &ownDims_;
+    Storage& store() noexcept { return *reinterpret_cast<Storage*>(storageSpace_); }
+    const Storage& store() const noexcept { return *reinterpret_cast<const Storage*>(storageSpace_); }
+    template <typename... Args>
+    void place(Args&&... args);  // once, by the creating function
+    // Bytes for the storage inside the body, so that a body is one small allocation (a long cell
+    // holds one per element); the library's source checks that its storage fits. It comes first,
+    // right after the shared count, so that inline element bytes sit 16 bytes into the allocation.
+    static constexpr size_t kStorageSpace = 32;
+    alignas(8) unsigned char storageSpace_[kStorageSpace];  // holds a Storage once hasStorage_
+    // Common small shapes share one never-freed dimensions vector; the others own theirs.
+    const std::vector<size_t>* dims_ = nullptr;
     size_t numel_ = 0;
-    Storage* storage_ = nullptr;  // constructed in storageSpace_; layout is private to the library
-    alignas(16) unsigned char storageSpace_[kStorageSpace];
+    ArrayType kind_ = ArrayType::UNKNOWN;
+    bool ownsDims_ = false;
+    bool hasStorage_ = false;
 public:
     ~ArrayImpl() override;
 };
