@@ -7,35 +7,17 @@ Run with the build tree's packages on the path, e.g.
     PYTHONPATH=build/python /usr/bin/python3 bench/containers_roundtrip.py
 Goal: at most 5 each way.
 """
-import os
 import pickle
-import sys
-import timeit
 
-_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(_root, "tests", "python"))
-os.environ.setdefault("TANDREL_BUILD_DIR", os.path.join(_root, "build"))
-
-import tandrel  # noqa: E402
-import wirefixture  # noqa: E402
+import tandrel
+from benchsupport import best, echoed
 
 GOAL = 5.0
-
-
-def best(stmt, number=1, repeat=5):
-    return min(timeit.repeat(stmt, number=number, repeat=repeat)) / number
-
-
-def as_result(params):
-    """The parameter arrays sent back as outputs, as an engine would return them."""
-    _, arrays = wirefixture.decode_params(params)
-    return wirefixture.result(arrays)
-
 
 def compare(label, value):
     args = (value,)
     params = tandrel.py_to_serialized_str(args)
-    result = as_result(params)
+    result = echoed(params)
     assert tandrel.serialized_str_to_py(result) == [value]
     pickled = pickle.dumps(args)
 
@@ -49,7 +31,6 @@ def compare(label, value):
     print("  decode: tandrel %.1f ms, pickle.loads %.1f ms, ratio %.2f (goal <= %.0f)"
           % (decode * 1e3, loads * 1e3, decode / loads, GOAL))
 
-
 def linearity():
     # Past the caches both sizes pay the same per element; a fill that copied the cell on every
     # store would cost three times as much per element for the longer list.
@@ -60,12 +41,10 @@ def linearity():
     print("cell fill: %.1f ns per element at 1,000,000, %.1f ns at 3,000,000 (ratio %.2f: linear ~1, quadratic ~3)"
           % (per_short * 1e9, per_long * 1e9, per_long / per_short))
 
-
 def main():
     compare("1,000,000 floats", [i * 0.5 for i in range(1_000_000)])
     compare("100,000 short strings", ["s%d" % i for i in range(100_000)])
     linearity()
-
 
 if __name__ == "__main__":
     main()

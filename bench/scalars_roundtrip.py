@@ -4,46 +4,33 @@ Run with the build tree's packages on the path, e.g.
     PYTHONPATH=build/python /usr/bin/python3 bench/scalars_roundtrip.py
 Goal: at most 5 each way.
 """
-import os
 import pickle
-import sys
-import timeit
 
-_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(_root, "tests", "python"))
-os.environ.setdefault("TANDREL_BUILD_DIR", os.path.join(_root, "build"))
-
-import tandrel  # noqa: E402
-import wirefixture  # noqa: E402
+import tandrel
+from benchsupport import best, echoed
 
 VALUES = (1.5, 42, True, "alpha", "b", -7, 2.25, "short text", 3 - 4j)
 GOAL = 5.0
 
-
-def best(stmt, number, repeat=7):
-    return min(timeit.repeat(stmt, number=number, repeat=repeat)) / number
-
-
 def main():
     params = tandrel.py_to_serialized_str(VALUES)
     # The same values as an engine would send them back: the parameter arrays as outputs.
-    result = wirefixture.result(wirefixture.decode_params(params)[1])
+    result = echoed(params)
     decoded = tandrel.serialized_str_to_py(result)
     assert decoded == list(VALUES), decoded
     pickled = pickle.dumps(VALUES)
 
     number = 20000
-    encode = best(lambda: tandrel.py_to_serialized_str(VALUES), number)
-    dumps = best(lambda: pickle.dumps(VALUES), number)
-    decode = best(lambda: tandrel.serialized_str_to_py(result), number)
-    loads = best(lambda: pickle.loads(pickled), number)
+    encode = best(lambda: tandrel.py_to_serialized_str(VALUES), number, repeat=7)
+    dumps = best(lambda: pickle.dumps(VALUES), number, repeat=7)
+    decode = best(lambda: tandrel.serialized_str_to_py(result), number, repeat=7)
+    loads = best(lambda: pickle.loads(pickled), number, repeat=7)
 
     print("values: %d scalars and short strings" % len(VALUES))
     print("encode: tandrel %.2f us, pickle.dumps %.2f us, ratio %.2f (goal <= %.0f)"
           % (encode * 1e6, dumps * 1e6, encode / dumps, GOAL))
     print("decode: tandrel %.2f us, pickle.loads %.2f us, ratio %.2f (goal <= %.0f)"
           % (decode * 1e6, loads * 1e6, decode / loads, GOAL))
-
 
 if __name__ == "__main__":
     main()

@@ -32,6 +32,4 @@ struct OrvaneDictionaryIter {
 extern PyTypeObject orvaneDictionaryType;
 extern PyTypeObject orvaneDictionaryIter_Type;
 
-bool PyOrvaneDictionary_Check(PyObject* obj);
-
 }  // namespace PythonOrvaneDataArray::detail

@@ -16,21 +16,10 @@ void orvaneObject_dealloc(PyObject* self) {
     Py_TYPE(self)->tp_free(self);
 }
 
-PyTypeObject makeOrvaneObjectType() {
-    PyTypeObject type{};
-    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);  // static type objects start with one reference
-    type.tp_name = "orvane.object";
-    type.tp_basicsize = sizeof(OrvaneObject);
-    type.tp_itemsize = 0;
-    type.tp_flags = 0;  // not even the default flags: the type cannot be subclassed
-    type.tp_doc = "ORVANE object";
-    type.tp_dealloc = orvaneObject_dealloc;
-    return type;
-}
-
 }  // namespace
 
-PyTypeObject orvaneObjectType = makeOrvaneObjectType();
+PyTypeObject orvaneObjectType =
+    PythonUtil::makeStaticType("orvane.object", sizeof(OrvaneObject), "ORVANE object", orvaneObject_dealloc);
 
 PyObject* orvaneObject_new_internal(PyTypeObject* type, PyObject* /*args*/, PyObject* /*kwargs*/) {
     PyObject* self = type->tp_alloc(type, 0);
@@ -43,7 +32,5 @@ PyObject* orvaneObject_new_internal(PyTypeObject* type, PyObject* /*args*/, PyOb
     }
     return self;
 }
-
-bool PyOrvaneObject_Check(PyObject* obj) { return checkByName(obj, "orvane.object"); }
 
 }  // namespace PythonOrvaneDataArray::detail

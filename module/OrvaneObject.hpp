@@ -32,6 +32,4 @@ extern PyTypeObject orvaneObjectType;
 // A new orvane.object with an empty payload, or null with MemoryError set.
 PyObject* orvaneObject_new_internal(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 
-bool PyOrvaneObject_Check(PyObject* obj);
-
 }  // namespace PythonOrvaneDataArray::detail

@@ -168,6 +168,18 @@ std::optional<std::string> getTypeKey(PyObject* obj) {
     return key;
 }
 
+PyTypeObject makeStaticType(const char* name, Py_ssize_t basicSize, const char* doc, destructor dealloc) {
+    PyTypeObject type{};
+    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
+    type.tp_name = name;
+    type.tp_basicsize = basicSize;
+    type.tp_itemsize = 0;
+    type.tp_flags = 0;
+    type.tp_doc = doc;
+    type.tp_dealloc = dealloc;
+    return type;
+}
+
 }  // namespace PythonUtil
 
 namespace PythonOrvaneDataArray {

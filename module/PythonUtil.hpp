@@ -140,6 +140,10 @@ inline bool isExactType(PyObject* obj, PyTypeObject* type) noexcept {
     return obj != nullptr && Py_IS_TYPE(obj, type);
 }
 
+// A static type object of the module's own: no default flags (so it cannot be subclassed), one
+// reference held by the process.
+PyTypeObject makeStaticType(const char* name, Py_ssize_t basicSize, const char* doc, destructor dealloc);
+
 }  // namespace PythonUtil
 
 namespace PythonOrvaneDataArray {

@@ -20,20 +20,24 @@ std::optional<Array> refuse(PyObject* type, const std::string& text) {
     return std::nullopt;
 }
 
-// The elements of a 1-by-count cell, gathered in order and handed to the cell whole when all are
-// converted: each store is a plain move, and no element starts as a share of a placeholder.
-class CellUnderConstruction {
-public:
-    explicit CellUnderConstruction(size_t count) : count_(count) { elements_.reserve(count); }
-    void add(Array element) { elements_.push_back(std::move(element)); }
-    Array finish() {
-        return Array(brevant::orvanedata::impl::ArrayImpl::createCell({1, count_}, std::move(elements_)));
+// A 1-by-count cell of the converted items itemAt(0) … itemAt(count - 1). itemAt gives a held item,
+// or an empty holder with the Python error set. The elements are gathered in order and handed to the
+// cell whole: each store is a plain move, and no element starts as a share of a placeholder.
+template <typename ItemAt>
+std::optional<Array> fillCell(Py_ssize_t count, ItemAt&& itemAt) {
+    if (count < 0) return std::nullopt;
+    std::vector<Array> elements;
+    elements.reserve(static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObjectWithGuard item = itemAt(i);
+        if (!item) return std::nullopt;
+        std::optional<Array> element = convertElement(item.get());
+        if (!element) return std::nullopt;
+        elements.push_back(std::move(*element));
     }
-
-private:
-    size_t count_;
-    std::vector<Array> elements_;
-};
+    return Array(brevant::orvanedata::impl::ArrayImpl::createCell({1, static_cast<size_t>(count)},
+                                                                  std::move(elements)));
+}
 
 // The dict key as a field name: empty when the key is not text or has no UTF-8 form (the
 // caller tells the two apart by the str test).
@@ -66,20 +70,16 @@ std::optional<Array> PyListToCell::convert(PyObject* obj, const std::optional<Op
     if (!PyList_Check(obj)) return refuseUnsupportedType(obj);
     PythonUtil::RecursionGuard depth(kWhere);
     if (!depth.entered()) return std::nullopt;
-    const Py_ssize_t count = PyList_Size(obj);
-    if (count < 0) return std::nullopt;
-    CellUnderConstruction target(static_cast<size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
+    return fillCell(PyList_Size(obj), [obj](Py_ssize_t i) {
         // Code run by an element's conversion may change the list: the item is held by a
         // reference of our own, and a list that has shrunk ends the walk with IndexError.
         PyObjectWithGuard item = PythonUtil::newReference(PyList_GetItem(obj, i));
-        if (!item) return std::nullopt;
-        if (item.get() == obj) return refuse(PyExc_ValueError, formatMessage(RecurListNotSupported));
-        std::optional<Array> element = convertElement(item.get());
-        if (!element) return std::nullopt;
-        target.add(std::move(*element));
-    }
-    return target.finish();
+        if (item.get() == obj) {
+            refuse(PyExc_ValueError, formatMessage(RecurListNotSupported));
+            return PyObjectWithGuard();
+        }
+        return item;
+    });
 }
 
 std::optional<Array> PyTupleToCell::convert(PyObject* obj, const std::optional<Options>&) {
@@ -87,18 +87,10 @@ std::optional<Array> PyTupleToCell::convert(PyObject* obj, const std::optional<O
     if (!PyTuple_Check(obj)) return refuseUnsupportedType(obj);
     PythonUtil::RecursionGuard depth(kWhere);
     if (!depth.entered()) return std::nullopt;
-    const Py_ssize_t count = PyTuple_Size(obj);
-    if (count < 0) return std::nullopt;
-    CellUnderConstruction target(static_cast<size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
+    return fillCell(PyTuple_Size(obj), [obj](Py_ssize_t i) {
         // Borrowed: a tuple's items never change, and the tuple is held by whoever passed it in.
-        PyObject* item = PyTuple_GetItem(obj, i);
-        if (item == nullptr) return std::nullopt;
-        std::optional<Array> element = convertElement(item);
-        if (!element) return std::nullopt;
-        target.add(std::move(*element));
-    }
-    return target.finish();
+        return PyObjectWithGuard::borrow(PyTuple_GetItem(obj, i));
+    });
 }
 
 std::optional<Array> PySetToCell::convert(PyObject* obj, const std::optional<Options>&) {
@@ -110,17 +102,8 @@ std::optional<Array> PySetToCell::convert(PyObject* obj, const std::optional<Opt
     // during the conversion cannot change what is walked.
     PyObjectWithGuard copy = PyObjectWithGuard::steal(PySet_New(obj));
     if (!copy) return std::nullopt;
-    const Py_ssize_t count = PySet_Size(copy.get());
-    if (count < 0) return std::nullopt;
-    CellUnderConstruction target(static_cast<size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        PyObjectWithGuard item = PyObjectWithGuard::steal(PySet_Pop(copy.get()));
-        if (!item) return std::nullopt;
-        std::optional<Array> element = convertElement(item.get());
-        if (!element) return std::nullopt;
-        target.add(std::move(*element));
-    }
-    return target.finish();
+    return fillCell(PySet_Size(copy.get()),
+                    [&copy](Py_ssize_t) { return PyObjectWithGuard::steal(PySet_Pop(copy.get())); });
 }
 
 std::optional<Array> PyDictToStruct::convert(PyObject* obj, const std::optional<Options>&) {
