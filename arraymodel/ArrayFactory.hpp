@@ -136,6 +136,34 @@ public:
         return cell;
     }
 
+    // A cell that takes the elements over, one per element of dims in column-major order: no
+    // element starts as a share of a placeholder and none is copied.
+    TypedArray<Array> createCellFromElements(std::vector<size_t> dims, std::vector<Array>&& elements) {
+        return TypedArray<Array>(Array(impl::ArrayImpl::createCell(std::move(dims), std::move(elements))));
+    }
+
+    // A struct that takes the field values over: value f of element e at e * names + f.
+    StructArray createStructFromValues(std::vector<size_t> dims, std::vector<std::string> fieldNames,
+                                       std::vector<Array>&& values) {
+        StructArray result = createStructArray(std::move(dims), std::move(fieldNames));
+        std::vector<Array>& fields = result.mutableImpl()->fieldValues();
+        if (values.size() != fields.size())
+            throw std::invalid_argument("createStructFromValues: " + std::to_string(values.size()) +
+                                        " values given for " + std::to_string(fields.size()) + " fields.");
+        fields = std::move(values);
+        return result;
+    }
+
+    // A 1-by-1 array of T's flat kind (numeric, logical, complex) holding value, made in one
+    // allocation without a dimensions vector: the scalar is the element of every long list.
+    template <typename T>
+    Array createFlatScalar(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>, "flat elements are plain values");
+        Array array(impl::ArrayImpl::createUninitialized(GetArrayType<T>::type, 1, 1));
+        std::memcpy(array.getImpl()->data(), &value, sizeof(T));
+        return array;
+    }
+
     TypedArray<Array> createCellArray(std::vector<size_t> dims, const std::vector<Array>& elements) {
         TypedArray<Array> cell = createArray<Array>(std::move(dims));
         auto& cells = cell.mutableImpl()->cells();

@@ -7,5 +7,6 @@
 #include "arraymodel/Exception.hpp"
 #include "arraymodel/Identifiers.hpp"
 #include "arraymodel/Object.hpp"
+#include "arraymodel/RawAccess.hpp"
 #include "arraymodel/Subscript.hpp"
 #include "arraymodel/TypedArray.hpp"

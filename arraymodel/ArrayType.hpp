@@ -22,6 +22,9 @@ class StructArray;
 class ValueObjectArray;
 class EnumArray;
 
+// One past the highest kind code: the size of a table indexed by kind.
+inline constexpr size_t kArrayTypeCodes = static_cast<size_t>(ArrayType::SPARSE_COMPLEX_SINGLE) + 1;
+
 // The element type that the dispatch by a kind value hands over for kind 26, which has no view.
 struct OpaqueElement {};
 

@@ -57,6 +57,14 @@ template <typename U> struct AssignedType<TypedArray<U>> { using type = Array; }
 
 template <typename> inline constexpr bool alwaysFalse = false;
 
+// Throws unless array is of `kind`: what every typed view (and every raw reader) asks first.
+inline void checkViewKind(const Array& array, ArrayType kind) {
+    if (array.getType() != kind)
+        throw std::invalid_argument("An array of kind " + std::to_string(static_cast<int32_t>(array.getType())) +
+                                    " cannot be viewed as an array of kind " +
+                                    std::to_string(static_cast<int32_t>(kind)) + ".");
+}
+
 template <typename T>
 void assignElement(const ReferencePtr& ref, const typename AssignedType<T>::type& value) {
     checkWritable(*ref);
@@ -362,12 +370,7 @@ public:
     }
 
 private:
-    void checkKind() const {
-        if (getType() != GetArrayType<T>::type)
-            throw std::invalid_argument("An array of kind " + std::to_string(static_cast<int32_t>(getType())) +
-                                        " cannot be viewed as an array of kind " +
-                                        std::to_string(static_cast<int32_t>(GetArrayType<T>::type)) + ".");
-    }
+    void checkKind() const { detail::checkViewKind(*this, GetArrayType<T>::type); }
 };
 
 class CharArray : public TypedArray<char16_t> {

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -21,11 +22,6 @@ constexpr long kMaxNargout = std::numeric_limits<int32_t>::max();
 const char* utf8Text(PyObject* text) {
     Py_ssize_t size = 0;
     return PyUnicode_AsUTF8AndSize(text, &size);
-}
-
-bool raise(PyObject* type, const std::string& text) {
-    setPythonErrorStr(type, text);
-    return false;
 }
 
 // A number read the way std::stol reads base 10: leading blanks, a sign, then digits up to the
@@ -56,23 +52,22 @@ bool exceeds(const std::string& digits, long limit) {
     return digits.size() != limitText.size() ? digits.size() > limitText.size() : digits > limitText;
 }
 
-// nargout from text; false with the exception set.
-bool nargoutFromText(PyObject* value, long& nargout) {
+// nargout from text; empty with the exception set.
+std::optional<long> nargoutFromText(PyObject* value) {
     const char* text = utf8Text(value);
     if (text == nullptr) {
-        return raise(PyExc_ValueError, formatMessage(text::NargoutNotNumberText));
+        return raiseError(PyExc_ValueError, text::NargoutNotNumberText);
     }
     const DecimalText number = readDecimal(text);
     if (number.digits.empty()) {
-        return raise(PyExc_ValueError, formatMessage(text::NargoutNotNumberText));
+        return raiseError(PyExc_ValueError, text::NargoutNotNumberText);
     }
     const std::string written = (number.negative ? "-" : "") + number.digits;
-    if (number.negative) return raise(PyExc_ValueError, formatMessage(text::NargoutNegative, written));
+    if (number.negative) return raiseError(PyExc_ValueError, text::NargoutNegative, written);
     if (exceeds(number.digits, kMaxNargout)) {
-        return raise(PyExc_ValueError, formatMessage(text::NargoutTooLarge, written));
+        return raiseError(PyExc_ValueError, text::NargoutTooLarge, written);
     }
-    nargout = std::stol(number.digits);
-    return true;
+    return std::stol(number.digits);
 }
 
 // Decimal text of any Python int, for the messages of values beyond a long.
@@ -87,19 +82,18 @@ std::string intText(PyObject* value) {
     return utf8;
 }
 
-// nargout from an int (or a subclass such as bool); false with the exception set.
-bool nargoutFromInt(PyObject* value, long& nargout) {
+// nargout from an int (or a subclass such as bool); empty with the exception set.
+std::optional<long> nargoutFromInt(PyObject* value) {
     int overflow = 0;
     const long number = PyLong_AsLongAndOverflow(value, &overflow);
     if (number == -1 && overflow == 0 && PyErr_Occurred() != nullptr) {
-        return raise(PyExc_ValueError, formatMessage(text::NargoutWrongType));
+        return raiseError(PyExc_ValueError, text::NargoutWrongType);
     }
-    if (overflow < 0) return raise(PyExc_ValueError, formatMessage(text::NargoutNegative, intText(value)));
-    if (overflow > 0) return raise(PyExc_ValueError, formatMessage(text::NargoutTooLarge, intText(value)));
-    if (number < 0) return raise(PyExc_ValueError, formatMessage(text::NargoutNegative, number));
-    if (number > kMaxNargout) return raise(PyExc_ValueError, formatMessage(text::NargoutTooLarge, number));
-    nargout = number;
-    return true;
+    if (overflow < 0) return raiseError(PyExc_ValueError, text::NargoutNegative, intText(value));
+    if (overflow > 0) return raiseError(PyExc_ValueError, text::NargoutTooLarge, intText(value));
+    if (number < 0) return raiseError(PyExc_ValueError, text::NargoutNegative, number);
+    if (number > kMaxNargout) return raiseError(PyExc_ValueError, text::NargoutTooLarge, number);
+    return number;
 }
 
 }  // namespace
@@ -117,7 +111,7 @@ KeywordArguments parseKeywordArguments(PyObject* kwargs, int mode) {
     PyObject* value = nullptr;  // borrowed
     while (PyDict_Next(kwargs, &position, &key, &value)) {
         if (!PyUnicode_Check(key)) {
-            setPythonErrorStr(PyExc_TypeError, formatMessage(text::KeywordKeyNotString));
+            raiseError(PyExc_TypeError, text::KeywordKeyNotString);
             return fail();
         }
         const char* keyText = utf8Text(key);
@@ -125,32 +119,36 @@ KeywordArguments parseKeywordArguments(PyObject* kwargs, int mode) {
 
         if (std::strcmp(keyText, "schema") == 0) {
             if (!PyUnicode_Check(value)) {
-                setPythonErrorStr(PyExc_ValueError, formatMessage(text::SchemaNotString));
+                raiseError(PyExc_ValueError, text::SchemaNotString);
                 return fail();
             }
             const char* schema = utf8Text(value);
             if (schema == nullptr) return fail();
             if (std::strcmp(schema, "ORVANE_PARAMS") != 0 && std::strcmp(schema, "ORVANE_RESULT") != 0) {
-                setPythonErrorStr(PyExc_ValueError, formatMessage(text::SchemaInvalid, schema));
+                raiseError(PyExc_ValueError, text::SchemaInvalid, schema);
                 return fail();
             }
             continue;
         }
         if (mode == ResultKeywords) continue;
         if (std::strcmp(keyText, "nargout") != 0) {
-            setPythonErrorStr(PyExc_ValueError, formatMessage(text::KeywordKeyInvalid, keyText));
+            raiseError(PyExc_ValueError, text::KeywordKeyInvalid, keyText);
             return fail();
         }
         if (PyUnicode_Check(value)) {
-            if (!nargoutFromText(value, result.nargout)) return fail();
+            const std::optional<long> nargout = nargoutFromText(value);
+            if (!nargout) return fail();
+            result.nargout = *nargout;
             continue;
         }
         if (PyLong_Check(value)) {
-            if (!nargoutFromInt(value, result.nargout)) return fail();
+            const std::optional<long> nargout = nargoutFromInt(value);
+            if (!nargout) return fail();
+            result.nargout = *nargout;
             // An int nargout ends the scan: later keys are not examined.
             break;
         }
-        setPythonErrorStr(PyExc_ValueError, formatMessage(text::NargoutWrongType));
+        raiseError(PyExc_ValueError, text::NargoutWrongType);
         return fail();
     }
     return result;

@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "module/ErrorMessages.hpp"
 #include "module/ModuleFunctions.hpp"
-#include "module/PythonUtil.hpp"
 #include "module/Startup.hpp"
+#include "module/support/ErrorBoundary.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace {
 
@@ -43,38 +43,20 @@ PyModuleDef moduleDefinition = {
     nullptr,        // free
 };
 
-void raiseStartupFailure(const char* details) noexcept {
-    try {
-        PythonOrvaneDataArray::setPythonErrorStr(
-            PyExc_ValueError, detail::formatMessage(detail::text::InitializationFailed, details));
-    } catch (...) {
-        PyErr_NoMemory();
-    }
-}
-
-PyObject* createModule() noexcept {
-    PyObject* module = PyModule_Create2(&moduleDefinition, kModuleApiVersion);
-    if (module != nullptr) return module;
-    try {
-        PythonOrvaneDataArray::setPythonErrorStr(
-            PyExc_ValueError, detail::formatMessage(detail::text::ModuleNotCreated));
-    } catch (...) {
-        PyErr_NoMemory();
-    }
-    return nullptr;
+std::string describeStartupFailure(const char* details) {
+    return detail::formatMessage(detail::text::InitializationFailed, details);
 }
 
 }  // namespace
 
 PyMODINIT_FUNC PyInit_tandrel() {
-    try {
-        PythonOrvaneDataArray::initPythonOrvaneDataArray();
-    } catch (const std::exception& error) {
-        raiseStartupFailure(error.what());
-        return nullptr;
-    } catch (...) {
-        raiseStartupFailure(detail::text::UnknownException[0]);
-        return nullptr;
-    }
-    return createModule();
+    return PythonUtil::guarded(
+        "PyInit_tandrel",
+        []() -> PyObject* {
+            PythonOrvaneDataArray::initPythonOrvaneDataArray();
+            PyObject* module = PyModule_Create2(&moduleDefinition, kModuleApiVersion);
+            if (module == nullptr) return detail::raiseError(PyExc_ValueError, detail::text::ModuleNotCreated);
+            return module;
+        },
+        describeStartupFailure);
 }

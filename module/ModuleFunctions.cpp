@@ -7,89 +7,19 @@
 
 #include "convert/to_array/CreateODA.hpp"
 #include "convert/to_python/CreatePyObject.hpp"
-#include "module/ErrorMessages.hpp"
+#include "module/support/ErrorBoundary.hpp"
 #include "module/KeywordArguments.hpp"
 #include "module/ODAPBConverter.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
 namespace {
 
 namespace bridge = ovs::client::orvanedata::protobuf;
-
-// Replaces the pending exception with a ValueError of text whose cause is the replaced one.
-void raiseFromPending(const std::string& text) {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
-    PythonUtil::pyXDecRef(type);
-    PythonUtil::pyXDecRef(traceback);
-
-    setPythonErrorStr(PyExc_ValueError, text);
-    if (value == nullptr) return;
-    PyObject* newType = nullptr;
-    PyObject* newValue = nullptr;
-    PyObject* newTraceback = nullptr;
-    PyErr_Fetch(&newType, &newValue, &newTraceback);
-    PyErr_NormalizeException(&newType, &newValue, &newTraceback);
-    if (newValue != nullptr) {
-        PyException_SetCause(newValue, value);  // takes the reference
-    } else {
-        Py_DecRef(value);
-    }
-    PyErr_Restore(newType, newValue, newTraceback);
-}
-
-// A step that gives a value must leave no exception pending, and one that gives nothing must leave
-// one: a step that breaks the rule is reported here rather than passed on to the caller.
-bool keepsExitRule(const char* function, bool gaveValue) {
-    const bool pending = PyErr_Occurred() != nullptr;
-    if (gaveValue && pending) {
-        raiseFromPending(formatMessage(text::ValueWithErrorPending, function));
-        return false;
-    }
-    if (!gaveValue && !pending) {
-        setPythonErrorStr(PyExc_ValueError, formatMessage(text::FailureWithoutError, function));
-    }
-    return gaveValue;
-}
-
-PyObject* checkedResult(const char* function, PyObject* result) {
-    if (keepsExitRule(function, result != nullptr)) return result;
-    PythonUtil::pyXDecRef(result);
-    return nullptr;
-}
-
-void raiseNoThrow(const char* text) noexcept {
-    try {
-        setPythonErrorStr(PyExc_ValueError, text);
-    } catch (...) {
-        PyErr_NoMemory();
-    }
-}
-
-// Runs body, turning whatever it throws into a ValueError, and enforces the exit rule.
-template <typename Body>
-PyObject* guarded(const char* function, Body&& body) noexcept {
-    PyObject* result = nullptr;
-    try {
-        result = body();
-    } catch (const std::exception& error) {
-        raiseNoThrow(error.what());
-    } catch (...) {
-        raiseNoThrow(text::UnknownException[0]);
-    }
-    try {
-        return checkedResult(function, result);
-    } catch (...) {
-        PythonUtil::pyXDecRef(result);
-        return PyErr_NoMemory();
-    }
-}
+using PythonUtil::guarded;
+using PythonUtil::keepsExitRule;
 
 // Releases a buffer taken with "y*" when the scope ends.
 class BufferView {
@@ -119,15 +49,13 @@ constexpr const char* kToValues = "serialized_str_to_py";
 
 PyObject* py_to_serialized_str(PyObject* module, PyObject* args, PyObject* kwargs) {
     if (module == nullptr) {
-        setPythonErrorStr(PyExc_ValueError, formatMessage(text::InvalidModule));
-        return nullptr;
+        return raiseError(PyExc_ValueError, text::InvalidModule);
     }
     return guarded(kToBytes, [&]() -> PyObject* {
         const KeywordArguments keywords = parseKeywordArguments(kwargs, ParamsKeywords);
         if (keywords.failed) return nullptr;
         if (args == nullptr || !PyTuple_Check(args) || PyTuple_Size(args) != 1) {
-            setPythonErrorStr(PyExc_TypeError, formatMessage(text::NotOnePositionalArgument));
-            return nullptr;
+            return raiseError(PyExc_TypeError, text::NotOnePositionalArgument);
         }
         PyObject* value = PyTuple_GetItem(args, 0);  // borrowed
         const std::optional<brevant::orvanedata::Array> array = createOrvaneDataArray(value);
@@ -138,18 +66,15 @@ PyObject* py_to_serialized_str(PyObject* module, PyObject* args, PyObject* kwarg
 
 PyObject* serialized_str_to_py(PyObject* module, PyObject* args, PyObject* kwargs) {
     if (module == nullptr) {
-        setPythonErrorStr(PyExc_ValueError, formatMessage(text::ModuleIsNull));
-        return nullptr;
+        return raiseError(PyExc_ValueError, text::ModuleIsNull);
     }
     if (args == nullptr) {
-        setPythonErrorStr(PyExc_ValueError, formatMessage(text::ArgsIsNull));
-        return nullptr;
+        return raiseError(PyExc_ValueError, text::ArgsIsNull);
     }
     return guarded(kToValues, [&]() -> PyObject* {
         BufferView buffer;
         if (!PyArg_ParseTuple(args, "y*", buffer.get())) {
-            setPythonErrorStr(PyExc_ValueError, formatMessage(text::ArgsInvalid));
-            return nullptr;
+            return raiseError(PyExc_ValueError, text::ArgsInvalid);
         }
         buffer.taken();
         const KeywordArguments keywords = parseKeywordArguments(kwargs, ResultKeywords);
@@ -160,7 +85,7 @@ PyObject* serialized_str_to_py(PyObject* module, PyObject* args, PyObject* kwarg
             bridge::protobuf2oda(buffer.data(), buffer.size());
         buffer.release();
         if (!array) return nullptr;
-        return checkedResult(kToValues, createPyObject(*array));
+        return createPyObject(*array);
     });
 }
 

@@ -16,8 +16,9 @@
 #include "ORVANEParams.pb.h"
 #include "ORVANEResult.pb.h"
 #include "arraymodel/ArrayModel.hpp"
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/ErrorBoundary.hpp"
+#include "module/support/ErrorMessages.hpp"
+#include "module/support/PythonUtil.hpp"
 
 namespace ovs::client::orvanedata::protobuf {
 
@@ -102,14 +103,20 @@ od::Array outputCell(od::ArrayFactory& factory, common::ORVANE_Result& result,
     // Read in place: the messages live on the result's arena, and the decoder copies what it keeps.
     for (const od::protobuf::ORVANE_Array& output : result.lhs())
         outputs.push_back(serialization.convertFromProtobuf(output));
+    // Copied rather than taken over: the outputs' own small vector is let go here, before the
+    // result's arena, which keeps the heap able to reuse the arena's blocks on the next call.
     return factory.createCellArray({1, outputs.size()}, outputs);
 }
 
 }  // namespace
 
+// The engine's tables travel as the value objects of this module's own converters, so the context
+// needs no data-frame hooks and is not asked to look for frames.
+constexpr bool kNotDataFrameAware = false;
+
 ODAPBConverter::Factory::Factory()
-    : serialization(arrayFactory, false, nullptr, nullptr,
-                    static_cast<od::protobuf::OptimizedSparseFormat>(1)) {}
+    : serialization(arrayFactory, kNotDataFrameAware, nullptr, nullptr,
+                    od::protobuf::OptimizedSparseFormat::CompressedColumn) {}
 
 void stripNonAscii(std::string& text) {
     text.erase(std::remove_if(text.begin(), text.end(),
@@ -119,16 +126,8 @@ void stripNonAscii(std::string& text) {
 
 namespace {
 
-[[noreturn]] void refuseSerialization() { throw std::runtime_error("Unable to serialize the parameters message"); }
-
-void raiseCaught() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError, error.what());
-    } catch (...) {
-        PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError, msg::formatMessage(msg::text::UnknownException));
-    }
+[[noreturn]] void refuseSerialization() {
+    throw std::runtime_error(msg::formatMessage(msg::text::ParamsNotSerialized));
 }
 
 // The bytes of the parameters message, written straight from the argument arrays as ORVANE_Params
@@ -140,9 +139,8 @@ public:
         // The field holds 32 bits; callers have checked the range. A negative int32 is written
         // sign-extended, as the generated code does.
         nargout_ = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(nargout))));
-        const ODAPBConverter::Factory factory;
-        const od::TypedArray<od::Array> cell(args);
-        const std::vector<od::Array>& elements = cell.getImpl()->cells();
+        const ODAPBConverter::Factory factory;  // the call's one factory and context
+        const std::vector<od::Array>& elements = od::raw::cellElements(args);
         arguments_.reserve(elements.size());
         size_ = 1 + varintSize(nargout_);
         for (const od::Array& element : elements) {
@@ -165,8 +163,8 @@ public:
     }
 
 private:
-    static constexpr uint8_t kNargoutTag = 1 << 3 | 0;   // field 1, varint
-    static constexpr uint8_t kArgumentTag = 2 << 3 | 2;  // field 2, length-delimited
+    static constexpr uint8_t kNargoutTag = common::ORVANE_Params::kNargoutFieldNumber << 3 | 0;  // varint
+    static constexpr uint8_t kArgumentTag = common::ORVANE_Params::kRhsFieldNumber << 3 | 2;     // length-delimited
 
     static size_t varintSize(uint64_t value) noexcept {
         size_t n = 1;
@@ -205,7 +203,7 @@ std::optional<std::string> oda2protobuf(const od::Array& args, long nargout) {
             return std::make_pair(reinterpret_cast<uint8_t*>(bytes->data()), std::move(bytes));
         });
     } catch (...) {
-        raiseCaught();
+        PythonUtil::raiseCurrentException();
     }
     return std::nullopt;
 }
@@ -220,16 +218,16 @@ PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
         });
         return bytes.release();
     } catch (...) {
-        raiseCaught();
+        PythonUtil::raiseCurrentException();
     }
     return nullptr;
 }
 
 std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {
     try {
-        od::standalone::ClientArrayFactory factory;
         std::shared_ptr<common::ORVANE_Result> result = arenaMessage<common::ORVANE_Result>();
         const ODAPBConverter converter = makeConverter(result);
+        od::ArrayFactory& factory = converter.factory().arrayFactory;
         // A message the parser rejects is reported (once, by us rather than by protobuf's own
         // log), never decoded from what it left behind.
         bool parsed = false;
@@ -240,13 +238,14 @@ std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {
         if (!parsed) throw std::runtime_error(msg::formatMessage(msg::text::ResultNotParsed));
         if (result->has_error()) return errorStruct(factory, result->error());
         return outputCell(factory, *result, converter.factory().serialization);
-    } catch (const std::exception& error) {
-        writeDecodeReport(error.what());
-        PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError, error.what());
     } catch (...) {
-        writeUnknownDecodeReport();
-        PythonOrvaneDataArray::setPythonErrorStr(PyExc_ValueError,
-                                                 msg::formatMessage(msg::text::UnknownException));
+        const std::optional<std::string> what = PythonUtil::currentExceptionText();
+        if (what) {
+            writeDecodeReport(what->c_str());
+        } else {
+            writeUnknownDecodeReport();
+        }
+        PythonUtil::raiseCurrentException();
     }
     return std::nullopt;
 }

@@ -11,8 +11,8 @@
 
 #include <google/protobuf/message.h>
 #include <quisset/Factories.hpp>
+#include "arraymodel/ArrayModel.hpp"
 #include <sarnit/SerializationContext.hpp>
-#include <teldra/ArrayImpl.hpp>
 
 namespace ovs::client::orvanedata::protobuf {
 

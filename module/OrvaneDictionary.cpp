@@ -1,7 +1,7 @@
 // The orvane.dictionary and orvane.dictionary_iter type objects and their deallocation.
 #include "module/OrvaneDictionary.hpp"
 
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -14,7 +14,7 @@ void orvaneDictionary_dealloc(PyObject* self) {
         delete dictionary->wrapper;
         dictionary->wrapper = nullptr;
     }
-    Py_TYPE(self)->tp_free(self);
+    PythonUtil::ModuleType::deallocate(self);
 }
 
 void orvaneDictionaryIter_delete(PyObject* self) {
@@ -23,14 +23,18 @@ void orvaneDictionaryIter_delete(PyObject* self) {
     iterator->iter = nullptr;
     PythonUtil::pyXDecRef(iterator->dictionary);
     iterator->dictionary = nullptr;
-    Py_TYPE(self)->tp_free(self);
+    PythonUtil::ModuleType::deallocate(self);
 }
 
 }  // namespace
 
-PyTypeObject orvaneDictionaryType = PythonUtil::makeStaticType(
-    "orvane.dictionary", sizeof(OrvaneDictionary), "ORVANE dictionary", orvaneDictionary_dealloc);
-PyTypeObject orvaneDictionaryIter_Type = PythonUtil::makeStaticType(
-    "orvane.dictionary_iter", sizeof(OrvaneDictionaryIter), "Internal iterator object", orvaneDictionaryIter_delete);
+PythonUtil::ModuleType orvaneDictionaryType(
+    "orvane.dictionary", sizeof(OrvaneDictionary), 0,
+    {{Py_tp_dealloc, reinterpret_cast<void*>(orvaneDictionary_dealloc)},
+     {Py_tp_doc, const_cast<char*>("ORVANE dictionary")}});
+PythonUtil::ModuleType orvaneDictionaryIter_Type(
+    "orvane.dictionary_iter", sizeof(OrvaneDictionaryIter), 0,
+    {{Py_tp_dealloc, reinterpret_cast<void*>(orvaneDictionaryIter_delete)},
+     {Py_tp_doc, const_cast<char*>("Internal iterator object")}});
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -4,6 +4,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "module/support/ModuleType.hpp"
+
 namespace PythonOrvaneDataArray::detail {
 
 // The payload of an orvane.dictionary: the held dict (an owned reference).
@@ -29,7 +31,7 @@ struct OrvaneDictionaryIter {
     PyObject* dictionary;     // owned
 };
 
-extern PyTypeObject orvaneDictionaryType;
-extern PyTypeObject orvaneDictionaryIter_Type;
+extern PythonUtil::ModuleType orvaneDictionaryType;
+extern PythonUtil::ModuleType orvaneDictionaryIter_Type;
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "module/PythonUtil.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -13,16 +12,17 @@ void orvaneObject_dealloc(PyObject* self) {
     auto* object = reinterpret_cast<OrvaneObject*>(self);
     delete object->data;
     object->data = nullptr;
-    Py_TYPE(self)->tp_free(self);
+    PythonUtil::ModuleType::deallocate(self);
 }
 
 }  // namespace
 
-PyTypeObject orvaneObjectType =
-    PythonUtil::makeStaticType("orvane.object", sizeof(OrvaneObject), "ORVANE object", orvaneObject_dealloc);
+PythonUtil::ModuleType orvaneObjectType("orvane.object", sizeof(OrvaneObject), 0,
+                                        {{Py_tp_dealloc, reinterpret_cast<void*>(orvaneObject_dealloc)},
+                                         {Py_tp_doc, const_cast<char*>("ORVANE object")}});
 
 PyObject* orvaneObject_new_internal(PyTypeObject* type, PyObject* /*args*/, PyObject* /*kwargs*/) {
-    PyObject* self = type->tp_alloc(type, 0);
+    PyObject* self = PythonUtil::ModuleType::allocate(type);
     if (self == nullptr) return nullptr;
     auto* object = reinterpret_cast<OrvaneObject*>(self);
     object->data = new (std::nothrow) OrvaneObjectData();

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include <teldra/ArrayImpl.hpp>
+#include "arraymodel/ArrayModel.hpp"
+#include "module/support/ModuleType.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -27,9 +28,10 @@ struct OrvaneObject {
     OrvaneObjectData* data;  // owned
 };
 
-extern PyTypeObject orvaneObjectType;
+extern PythonUtil::ModuleType orvaneObjectType;
 
-// A new orvane.object with an empty payload, or null with MemoryError set.
+// A new orvane.object (of type, made by its allocator) with an empty payload, or null with
+// MemoryError set. The arguments are not read.
 PyObject* orvaneObject_new_internal(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "convert/to_array/ScalarConverters.hpp"
-#include "module/ErrorMessages.hpp"
-#include "module/OxPyCapsule.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/OxPyCapsule.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -22,10 +22,7 @@ bool hasSlot(Slot PythonOxPyArray::OxPyCapsuleTable::*slot) {
     return PythonOxPyArray::oxpyCapsule != nullptr && PythonOxPyArray::oxpyCapsule->*slot != nullptr;
 }
 
-std::optional<Array> refuseNoCapsule() {
-    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleIsNull));
-    return std::nullopt;
-}
+std::optional<Array> refuseNoCapsule() { return raiseError(PyExc_TypeError, CapsuleIsNull); }
 
 // Hands an object made by slot 2 back to slot 3 exactly once, however the scope is left.
 class PackageArrayRelease {
@@ -54,25 +51,17 @@ PyObject* numpyModule() {
 // Date and time arrays belong to their own converters; until the module has them they are refused
 // rather than sent as their raw integer counts.
 std::optional<Array> refuseDateTimeKind(char kind) {
-    PythonUtil::setPythonErrorStr(PyExc_TypeError,
-                                  formatMessage(text::NumpyDateTimeKindNotSupported, std::string(1, kind)));
-    return std::nullopt;
+    return raiseError(PyExc_TypeError, text::NumpyDateTimeKindNotSupported, std::string(1, kind));
 }
 
 }  // namespace
 
 std::optional<Array> ConvertOxPyArray::toODA(PyObject* obj, ArrayType) {
     if (!hasSlot(&PythonOxPyArray::OxPyCapsuleTable::getImplFromPyArray)) return refuseNoCapsule();
-    if (obj == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NullNotSupported));
-        return std::nullopt;
-    }
+    if (obj == nullptr) return raiseError(PyExc_TypeError, NullNotSupported);
     // The body comes with one reference of ours, which the handle adopts.
     OxPyArrayBody* body = PythonOxPyArray::oxpyCapsule->getImplFromPyArray(obj);
-    if (body == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleUnableToRetrieveObject));
-        return std::nullopt;
-    }
+    if (body == nullptr) return raiseError(PyExc_TypeError, CapsuleUnableToRetrieveObject);
     return Array(body);
 }
 
@@ -81,8 +70,7 @@ std::optional<bool> ConvertOxPyArray::isComplex(PyObject* obj) {
     if (!attribute) {
         // The getter raises for a missing attribute; a null object reaches here with nothing set.
         if (PyErr_Occurred() == nullptr) {
-            PythonUtil::setPythonErrorStr(PyExc_AttributeError,
-                                          formatMessage(AttributeNotRetrieved, "_is_complex"));
+            raiseError(PyExc_AttributeError, AttributeNotRetrieved, "_is_complex");
         }
         return std::nullopt;
     }
@@ -104,8 +92,7 @@ std::optional<Array> NumpyNDArrayObjectToBuffer::convert(PyObject* obj, const st
     const char kind = numPyDtypeKindAsChar(obj);
     if (kind == 0) {
         if (PyErr_Occurred() == nullptr) {
-            PythonUtil::setPythonErrorStr(PyExc_AttributeError,
-                                          formatMessage(AttributeNotRetrieved, "Unable to retrieve kind from string"));
+            raiseError(PyExc_AttributeError, AttributeNotRetrieved, text::UnreadableDtypeKind);
         }
         return std::nullopt;
     }
@@ -137,7 +124,7 @@ std::optional<Array> convertBufferToODA(PyObject* obj, const std::optional<Optio
 char numPyDtypeKindAsChar(PyObject* obj) {
     const auto unreadable = [](const char* name) {
         if (PyErr_Occurred() == nullptr) {
-            PythonUtil::setPythonErrorStr(PyExc_AttributeError, formatMessage(AttributeNotRetrieved, name));
+            raiseError(PyExc_AttributeError, AttributeNotRetrieved, name);
         }
         return '\0';
     };
@@ -147,8 +134,7 @@ char numPyDtypeKindAsChar(PyObject* obj) {
     if (!kind) return unreadable("kind");
     const std::optional<std::string> text = convertPyStrToString(kind.get());
     if (!text || text->size() != 1) {
-        PythonUtil::setPythonErrorStr(PyExc_AttributeError,
-                                      formatMessage(AttributeNotRetrieved, "Unable to retrieve kind from string"));
+        raiseError(PyExc_AttributeError, AttributeNotRetrieved, text::UnreadableDtypeKind);
         return '\0';
     }
     return (*text)[0];
@@ -157,7 +143,7 @@ char numPyDtypeKindAsChar(PyObject* obj) {
 FlattenedNumPyArrayInfo getFlattenedNumPyArrayInfo(PyObject* obj) {
     FlattenedNumPyArrayInfo info;
     if (obj == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NullNotSupported));
+        raiseError(PyExc_TypeError, NullNotSupported);
         return info;
     }
     PyObject* numpy = numpyModule();  // borrowed from the cache
@@ -165,7 +151,7 @@ FlattenedNumPyArrayInfo getFlattenedNumPyArrayInfo(PyObject* obj) {
 
     const PyObjectWithGuard size = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, "size"));
     if (!size) {
-        PythonUtil::setPythonErrorStr(PyExc_IndexError, formatMessage(AttributeNotRetrieved, "size"));
+        raiseError(PyExc_IndexError, AttributeNotRetrieved, "size");
         return info;
     }
     info.numberOfElements = PyLong_AsSize_t(size.get());
@@ -178,12 +164,12 @@ FlattenedNumPyArrayInfo getFlattenedNumPyArrayInfo(PyObject* obj) {
 
     const PyObjectWithGuard shape = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, "shape"));
     if (!shape) {
-        PythonUtil::setPythonErrorStr(PyExc_IndexError, formatMessage(AttributeNotRetrieved, "shape"));
+        raiseError(PyExc_IndexError, AttributeNotRetrieved, "shape");
         return info;
     }
     if (!PySequence_Check(shape.get())) {
         writeToStandardError(text::NumpyShapeNotRead);
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(text::NumpyShapeNotSequence));
+        raiseError(PyExc_TypeError, text::NumpyShapeNotSequence);
         return info;
     }
     const Py_ssize_t ndim = PySequence_Size(shape.get());

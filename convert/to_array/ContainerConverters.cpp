@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -15,16 +15,11 @@ using PythonUtil::PyObjectWithGuard;
 
 constexpr const char* kWhere = " while converting to ORVANE";
 
-std::optional<Array> refuse(PyObject* type, const std::string& text) {
-    PythonUtil::setPythonErrorStr(type, text);
-    return std::nullopt;
-}
-
 // A 1-by-count cell of the converted items itemAt(0) … itemAt(count - 1). itemAt gives a held item,
 // or an empty holder with the Python error set. The elements are gathered in order and handed to the
 // cell whole: each store is a plain move, and no element starts as a share of a placeholder.
 template <typename ItemAt>
-std::optional<Array> fillCell(Py_ssize_t count, ItemAt&& itemAt) {
+std::optional<Array> fillCell(brevant::orvanedata::ArrayFactory& factory, Py_ssize_t count, ItemAt&& itemAt) {
     if (count < 0) return std::nullopt;
     std::vector<Array> elements;
     elements.reserve(static_cast<size_t>(count));
@@ -35,8 +30,7 @@ std::optional<Array> fillCell(Py_ssize_t count, ItemAt&& itemAt) {
         if (!element) return std::nullopt;
         elements.push_back(std::move(*element));
     }
-    return Array(brevant::orvanedata::impl::ArrayImpl::createCell({1, static_cast<size_t>(count)},
-                                                                  std::move(elements)));
+    return factory.createCellFromElements({1, static_cast<size_t>(count)}, std::move(elements));
 }
 
 // The dict key as a field name: empty when the key is not text or has no UTF-8 form (the
@@ -60,7 +54,7 @@ std::string fieldNameOf(PyObject* key) {
 }  // namespace
 
 std::optional<Array> convertElement(PyObject* item) {
-    std::optional<Array> element = ConvertToOrvaneDataArrayFactory::converterFor(item).convert(item, std::nullopt);
+    std::optional<Array> element = ConvertToOrvaneDataArrayFactory::getConverter(item).convert(item, std::nullopt);
     if (!isValidArr(element)) return std::nullopt;
     return element;
 }
@@ -70,12 +64,12 @@ std::optional<Array> PyListToCell::convert(PyObject* obj, const std::optional<Op
     if (!PyList_Check(obj)) return refuseUnsupportedType(obj);
     PythonUtil::RecursionGuard depth(kWhere);
     if (!depth.entered()) return std::nullopt;
-    return fillCell(PyList_Size(obj), [obj](Py_ssize_t i) {
+    return fillCell(getFactory(), PyList_Size(obj), [obj](Py_ssize_t i) {
         // Code run by an element's conversion may change the list: the item is held by a
         // reference of our own, and a list that has shrunk ends the walk with IndexError.
         PyObjectWithGuard item = PythonUtil::newReference(PyList_GetItem(obj, i));
         if (item.get() == obj) {
-            refuse(PyExc_ValueError, formatMessage(RecurListNotSupported));
+            raiseError(PyExc_ValueError, RecurListNotSupported);
             return PyObjectWithGuard();
         }
         return item;
@@ -87,7 +81,7 @@ std::optional<Array> PyTupleToCell::convert(PyObject* obj, const std::optional<O
     if (!PyTuple_Check(obj)) return refuseUnsupportedType(obj);
     PythonUtil::RecursionGuard depth(kWhere);
     if (!depth.entered()) return std::nullopt;
-    return fillCell(PyTuple_Size(obj), [obj](Py_ssize_t i) {
+    return fillCell(getFactory(), PyTuple_Size(obj), [obj](Py_ssize_t i) {
         // Borrowed: a tuple's items never change, and the tuple is held by whoever passed it in.
         return PyObjectWithGuard::borrow(PyTuple_GetItem(obj, i));
     });
@@ -102,7 +96,7 @@ std::optional<Array> PySetToCell::convert(PyObject* obj, const std::optional<Opt
     // during the conversion cannot change what is walked.
     PyObjectWithGuard copy = PyObjectWithGuard::steal(PySet_New(obj));
     if (!copy) return std::nullopt;
-    return fillCell(PySet_Size(copy.get()),
+    return fillCell(getFactory(), PySet_Size(copy.get()),
                     [&copy](Py_ssize_t) { return PyObjectWithGuard::steal(PySet_Pop(copy.get())); });
 }
 
@@ -122,16 +116,15 @@ std::optional<Array> PyDictToStruct::convert(PyObject* obj, const std::optional<
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* key = PyList_GetItem(keys.get(), i);  // borrowed from keys
         if (key == nullptr) return std::nullopt;
-        if (!PyUnicode_Check(key)) return refuse(PyExc_ValueError, formatMessage(NonTextFieldName));
+        if (!PyUnicode_Check(key)) return raiseError(PyExc_ValueError, NonTextFieldName);
         std::string name = fieldNameOf(key);
-        if (name.empty()) return refuse(PyExc_ValueError, formatMessage(EmptyStructFieldName));
+        if (name.empty()) return raiseError(PyExc_ValueError, EmptyStructFieldName);
         names.push_back(std::move(name));
     }
 
-    brevant::orvanedata::StructArray result = getFactory().createStructArray({1, 1}, std::move(names));
-    if (count == 0) return Array(std::move(result));
-    // One element: field i of element 0 is value i. One owner while filling, as for cells.
-    std::vector<Array>& values = result.mutableImpl()->fieldValues();
+    // One element: field i of element 0 is value i. Gathered in order and handed over whole.
+    std::vector<Array> values;
+    values.reserve(static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* key = PyList_GetItem(keys.get(), i);  // borrowed from keys
         if (key == nullptr) return std::nullopt;
@@ -142,12 +135,12 @@ std::optional<Array> PyDictToStruct::convert(PyObject* obj, const std::optional<
             if (PyErr_Occurred() == nullptr) PyErr_SetObject(PyExc_KeyError, key);
             return std::nullopt;
         }
-        if (value.get() == obj) return refuse(PyExc_ValueError, formatMessage(RecurDictNotSupported));
+        if (value.get() == obj) return raiseError(PyExc_ValueError, RecurDictNotSupported);
         std::optional<Array> element = convertElement(value.get());
         if (!element) return std::nullopt;
-        values[static_cast<size_t>(i)] = std::move(*element);
+        values.push_back(std::move(*element));
     }
-    return Array(std::move(result));
+    return Array(getFactory().createStructFromValues({1, 1}, std::move(names), std::move(values)));
 }
 
 }  // namespace PythonOrvaneDataArray::detail

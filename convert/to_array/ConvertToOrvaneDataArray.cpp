@@ -1,14 +1,12 @@
 // The converter base, the factory's table of converters by type key, and the entry points.
 #include "convert/to_array/ConvertToOrvaneDataArray.hpp"
 
-#include <atomic>
-
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
-#include "module/ErrorMessages.hpp"
-#include "module/OxPyCapsule.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/OxPyCapsule.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -21,17 +19,9 @@ std::optional<Array> ConvertToOrvaneDataArray::convert(PyObject*, const std::opt
 std::optional<Array> refuseUnsupportedType(PyObject* obj) {
     const std::string key = ConvertToOrvaneDataArrayFactory::getTypeName(obj);
     // An unusable key has raised already.
-    if (!key.empty() && key != "NULL") {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedPythonData, key));
-    }
-    return std::nullopt;
+    if (key.empty() || key == "NULL") return raisedAlready();
+    return raiseError(PyExc_TypeError, UnsupportedPythonData, key);
 }
-
-std::map<std::string, ConvertToOrvaneDataArrayFactory::ConverterPtr> ConvertToOrvaneDataArrayFactory::converterMap;
-std::once_flag ConvertToOrvaneDataArrayFactory::initFlag;
-std::vector<std::pair<PyTypeObject*, ConvertToOrvaneDataArrayFactory::ConverterPtr>>
-    ConvertToOrvaneDataArrayFactory::exactTypeConverters;
-ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::refusedConverter;
 
 namespace {
 
@@ -41,14 +31,14 @@ constexpr const char* kBufferKey = "<buffer>";
 constexpr const char* kMappingKey = "orvane.dictionary";
 
 template <typename Converter>
-ConvertToOrvaneDataArrayFactory::ConverterPtr make() {
+std::shared_ptr<ConvertToOrvaneDataArray> make() {
     return std::make_shared<Converter>();
 }
 
 }  // namespace
 
-void ConvertToOrvaneDataArrayFactory::initConverterMap() {
-    const std::pair<const char*, ConverterPtr> table[] = {
+ConvertToOrvaneDataArrayFactory::Table::Entries ConvertToOrvaneDataArrayFactory::entries() {
+    return {
         {"float", make<PyFloatToDouble>()},
         {"complex", make<PyComplexToDouble>()},
         {"int", make<PyIntToInt64>()},
@@ -61,10 +51,10 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
         {"tuple", make<PyTupleToCell>()},
         {"set", make<PySetToCell>()},
         {"NoneType", make<PyNoneToError>()},
+        {"memoryview", make<BufferProtocolObjectToBuffer>()},
         {"NULL", make<NullToError>()},
         {"numpy.datetime64", make<NotConvertedToError>()},
         {"numpy.timedelta64", make<NotConvertedToError>()},
-        {"memoryview", make<BufferProtocolObjectToBuffer>()},
         {"orvane.double", make<OxPyDoubleToDouble>()},
         {"orvane.single", make<OxPySingleToSingle>()},
         {"orvane.int8", make<OxPyInt8ToInt8>()},
@@ -79,9 +69,9 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
         {"<buffer>", make<BufferProtocolObjectToBuffer>()},
         {"numpy.ndarray", make<NumpyNDArrayObjectToBuffer>()},
     };
-    for (const auto& [key, converter] : table) converterMap[key] = converter;
-    refusedConverter = converterMap.at(kNullKey);
+}
 
+void ConvertersByExactType::build(const std::map<std::string, std::shared_ptr<ConvertToOrvaneDataArray>>& map) {
     // Built-in types are never subclassed under their own name and carry no "__module__" entry,
     // so their exact type objects map to the converters of their bare names.
     const std::pair<PyTypeObject*, const char*> builtins[] = {
@@ -91,79 +81,69 @@ void ConvertToOrvaneDataArrayFactory::initConverterMap() {
         {&PyList_Type, "list"},         {&PyDict_Type, "dict"},     {&PySet_Type, "set"},
         {Py_TYPE(Py_None), "NoneType"}, {&PyMemoryView_Type, "memoryview"},
     };
-    exactTypeConverters.clear();
+    byType_.clear();
     for (const auto& [type, key] : builtins) {
-        const auto found = converterMap.find(key);
-        if (found != converterMap.end()) exactTypeConverters.emplace_back(type, found->second);
+        const auto found = map.find(key);
+        if (found != map.end()) byType_.emplace_back(type, found->second.get());
     }
 }
 
-void ConvertToOrvaneDataArrayFactory::ensureConverterMap() {
-    // Checked once per element: the flag spares the call_once machinery after the first time.
-    static std::atomic<bool> ready{false};
-    if (ready.load(std::memory_order_acquire)) return;
-    std::call_once(initFlag, &ConvertToOrvaneDataArrayFactory::initConverterMap);
-    ready.store(true, std::memory_order_release);
+ConvertToOrvaneDataArray* ConvertersByExactType::find(PyObject* obj) const noexcept {
+    for (const auto& [type, converter] : byType_) {
+        if (PythonUtil::isExactType(obj, type)) return converter;
+    }
+    return nullptr;
+}
+
+ConvertToOrvaneDataArrayFactory::Table& ConvertToOrvaneDataArrayFactory::table() {
+    static Table converters(&ConvertToOrvaneDataArrayFactory::entries);
+    return converters;
+}
+
+ConvertToOrvaneDataArray& ConvertToOrvaneDataArrayFactory::refused() {
+    return *table().find(kNullKey);
 }
 
 std::string ConvertToOrvaneDataArrayFactory::getTypeName(PyObject* obj) {
     if (obj == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NullNotSupported));
+        raiseError(PyExc_TypeError, NullNotSupported);
         return {};
     }
-    ensureConverterMap();
+    table().ensureFilled();
     return PythonUtil::getTypeKey(obj).value_or(kNullKey);
 }
 
 bool ConvertToOrvaneDataArrayFactory::hasConverter(const std::string& key) {
-    ensureConverterMap();
-    return converterMap.find(key) != converterMap.end();
+    return table().find(key) != nullptr;
 }
 
-const ConvertToOrvaneDataArrayFactory::ConverterPtr* ConvertToOrvaneDataArrayFactory::entry(const std::string& key) {
-    const auto found = converterMap.find(key);
-    return found != converterMap.end() && found->second ? &found->second : nullptr;
-}
-
-ConvertToOrvaneDataArrayFactory::ConverterPtr ConvertToOrvaneDataArrayFactory::getConverter(PyObject* obj) {
-    return lookup(obj);
-}
-
-ConvertToOrvaneDataArray& ConvertToOrvaneDataArrayFactory::converterFor(PyObject* obj) {
-    return *lookup(obj);
-}
-
-// The tables are filled once and never changed afterwards, so a reference into them stays valid.
-const ConvertToOrvaneDataArrayFactory::ConverterPtr& ConvertToOrvaneDataArrayFactory::lookup(PyObject* obj) {
-    ensureConverterMap();
-    if (obj == nullptr) return refusedConverter;
-    for (const auto& [exactType, converter] : exactTypeConverters) {
-        if (PythonUtil::isExactType(obj, exactType)) return converter;
-    }
+ConvertToOrvaneDataArray& ConvertToOrvaneDataArrayFactory::getConverter(PyObject* obj) {
+    Table& converters = table();
+    if (obj == nullptr) return refused();
+    if (ConvertToOrvaneDataArray* exact = converters.index().find(obj)) return *exact;
     const std::optional<std::string> key = PythonUtil::getTypeKey(obj);
-    if (!key) return refusedConverter;  // the key rule has raised
+    if (!key) return refused();  // the key rule has raised
     // A type merely named like one of the fallback entries is no type of ours: it goes through the
     // fallback order like any other unregistered name.
     if (*key != kNullKey && *key != kBufferKey) {
-        if (const ConverterPtr* converter = entry(*key)) return *converter;
+        if (ConvertToOrvaneDataArray* converter = converters.find(*key)) return *converter;
     }
     return fallback(obj, *key);
 }
 
-const ConvertToOrvaneDataArrayFactory::ConverterPtr& ConvertToOrvaneDataArrayFactory::fallback(
-    PyObject* obj, const std::string& key) {
+ConvertToOrvaneDataArray& ConvertToOrvaneDataArrayFactory::fallback(PyObject* obj, const std::string& key) {
     const PythonOxPyArray::OxPyCapsuleTable* capsule = PythonOxPyArray::oxpyCapsule;
     if (capsule == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(CapsuleIsNull));
-        return refusedConverter;
+        raiseError(PyExc_TypeError, CapsuleIsNull);
+        return refused();
     }
     if (capsule->isBufferConvertible != nullptr && capsule->isBufferConvertible(obj)) {
-        if (const ConverterPtr* converter = entry(kBufferKey)) return *converter;
+        if (ConvertToOrvaneDataArray* converter = table().find(kBufferKey)) return *converter;
     } else if (PyMapping_Check(obj)) {
-        if (const ConverterPtr* converter = entry(kMappingKey)) return *converter;
+        if (ConvertToOrvaneDataArray* converter = table().find(kMappingKey)) return *converter;
     }
-    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedPythonData, key));
-    return refusedConverter;
+    raiseError(PyExc_TypeError, UnsupportedPythonData, key);
+    return refused();
 }
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -6,13 +6,13 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "arraymodel/ArrayModel.hpp"
+#include "convert/common/ConverterTable.hpp"
 #include "quisset/Factories.hpp"
 
 namespace PythonOrvaneDataArray::detail {
@@ -74,33 +74,34 @@ inline bool isValidArr(const std::optional<Array>& array) {
     return array.has_value() && array->getType() != ArrayType::UNKNOWN;
 }
 
+// The converters of the built-in types, by exact type object: the common values never build their
+// key. Derived from the map (through the built-in types' bare names), so both always agree.
+class ConvertersByExactType {
+public:
+    void build(const std::map<std::string, std::shared_ptr<ConvertToOrvaneDataArray>>& map);
+    ConvertToOrvaneDataArray* find(PyObject* obj) const noexcept;
+
+private:
+    std::vector<std::pair<PyTypeObject*, ConvertToOrvaneDataArray*>> byType_;
+};
+
 class ConvertToOrvaneDataArrayFactory {
 public:
-    using ConverterPtr = std::shared_ptr<ConvertToOrvaneDataArray>;
+    using Table = ConverterTable<std::string, ConvertToOrvaneDataArray, ConvertersByExactType>;
 
     // The key of obj's type ("float", "datetime.datetime", "mymodule.MyClass"); raises and gives
     // "NULL" for a type whose module entry is unusable, raises and gives "" for null.
     static std::string getTypeName(PyObject* obj);
     static bool hasConverter(const std::string& key);
-    // Never empty: on any failure the "NULL" entry, with the Python exception already set.
-    static ConverterPtr getConverter(PyObject* obj);
-    // The same converter, borrowed from the table (which lives as long as the module): the path
-    // taken once per element of a container, without a share to take and drop.
-    static ConvertToOrvaneDataArray& converterFor(PyObject* obj);
-    static void initConverterMap();
+    // The converter for obj, borrowed from the table (which lives as long as the process). Never
+    // fails to give one: on any failure it is the "NULL" entry, with the Python exception set.
+    static ConvertToOrvaneDataArray& getConverter(PyObject* obj);
+    static Table& table();
 
 private:
-    static void ensureConverterMap();
-    static const ConverterPtr* entry(const std::string& key);
-    static const ConverterPtr& fallback(PyObject* obj, const std::string& key);
-    static const ConverterPtr& lookup(PyObject* obj);
-
-    static std::map<std::string, ConverterPtr> converterMap;
-    static std::once_flag initFlag;
-    // Exact built-in types resolved by type object, ahead of the name-based map, so the common
-    // values never build their key; filled from converterMap, so both always agree.
-    static std::vector<std::pair<PyTypeObject*, ConverterPtr>> exactTypeConverters;
-    static ConverterPtr refusedConverter;  // the "NULL" entry
+    static Table::Entries entries();
+    static ConvertToOrvaneDataArray& fallback(PyObject* obj, const std::string& key);
+    static ConvertToOrvaneDataArray& refused();
 };
 
 // The recursive entry: the factory's converter for obj, with the options passed on unchanged.

@@ -1,17 +1,13 @@
 // Entry points of the Python-to-array direction.
 #include "convert/to_array/CreateODA.hpp"
 
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
 std::optional<Array> createODA(PyObject* obj, const std::optional<Options>& options) {
-    if (obj == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_RuntimeError, formatMessage(NullNotSupported));
-        return std::nullopt;
-    }
-    return ConvertToOrvaneDataArrayFactory::converterFor(obj).convert(obj, options);
+    if (obj == nullptr) return raiseError(PyExc_RuntimeError, NullNotSupported);
+    return ConvertToOrvaneDataArrayFactory::getConverter(obj).convert(obj, options);
 }
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -5,24 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
 namespace {
 
 using brevant::orvanedata::ArrayFactory;
-using brevant::orvanedata::GetArrayType;
-
-// One copy of the value into a new 1-by-1 array of T's kind, made without a dimensions vector:
-// the scalar is the element of every long list of numbers.
-template <typename T>
-Array scalarOf(ArrayFactory&, const T& value) {
-    Array array(brevant::orvanedata::impl::ArrayImpl::createUninitialized(GetArrayType<T>::type, 1, 1));
-    std::memcpy(array.getImpl()->data(), &value, sizeof(T));
-    return array;
-}
 
 // A row of n elements of `kind` from n * element-size bytes.
 Array rowOf(ArrayFactory& factory, ArrayType kind, const void* data, size_t count, size_t elementSize) {
@@ -40,14 +30,14 @@ std::optional<Array> PyFloatToDouble::convert(PyObject* obj, const std::optional
     if (obj == nullptr) return std::nullopt;
     if (!PyFloat_Check(obj)) return refuseUnsupportedType(obj);
     // Cannot fail for a float: the value is read as stored, NaN payloads and -0.0 included.
-    return scalarOf(getFactory(), PyFloat_AsDouble(obj));
+    return getFactory().createFlatScalar(PyFloat_AsDouble(obj));
 }
 
 std::optional<Array> PyComplexToDouble::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
     if (!PyComplex_Check(obj)) return refuseUnsupportedType(obj);
     const std::complex<double> value(PyComplex_RealAsDouble(obj), PyComplex_ImagAsDouble(obj));
-    return scalarOf(getFactory(), value);
+    return getFactory().createFlatScalar(value);
 }
 
 std::optional<Array> PyIntToInt64::convert(PyObject* obj, const std::optional<Options>&) {
@@ -61,18 +51,18 @@ std::optional<Array> PyIntToInt64::convert(PyObject* obj, const std::optional<Op
         // Let the interpreter raise its own OverflowError for the value.
         PyErr_Clear();
         if (PyLong_AsLongLong(obj) != -1 || PyErr_Occurred() == nullptr) {
-            PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long long");
+            return raiseError(PyExc_OverflowError, text::IntTooLarge);
         }
         return std::nullopt;
     }
-    return scalarOf(getFactory(), static_cast<int64_t>(value));
+    return getFactory().createFlatScalar(static_cast<int64_t>(value));
 }
 
 std::optional<Array> PyBoolToLogical::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
     if (!PyBool_Check(obj)) return refuseUnsupportedType(obj);
     const bool value = PyObject_IsTrue(obj) != 0;
-    return scalarOf(getFactory(), value);
+    return getFactory().createFlatScalar(value);
 }
 
 std::optional<std::u16string> PyStrToCharOrString::convertToUstring(PyObject* obj) {
@@ -129,8 +119,7 @@ std::optional<Array> PyByteArrayToUint8::convert(PyObject* obj, const std::optio
 std::optional<Array> PyNoneToError::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
     if (obj != Py_None) return refuseUnsupportedType(obj);
-    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(NoneNotSupported));
-    return std::nullopt;
+    return raiseError(PyExc_TypeError, NoneNotSupported);
 }
 
 std::optional<std::u16string> convertPyStrToUstring(PyObject* obj) {

@@ -2,8 +2,8 @@
 #include "convert/to_python/ContainerConverters.hpp"
 
 #include "convert/to_python/ScalarConverters.hpp"
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -11,26 +11,20 @@ namespace {
 
 using PythonUtil::PyObjectWithGuard;
 
-PyObject* raise(PyObject* type, const std::string& text) {
-    PythonUtil::setPythonErrorStr(type, text);
-    return nullptr;
-}
-
 // Nesting is bounded by the interpreter's recursion limit, never by the C stack.
 constexpr const char* kWhere = " while converting from ORVANE";
 
 }  // namespace
 
 PyObject* convertNested(const Array& array) {
-    const ConvertODAToPyObject* converter = ConvertODAToPyObjectFactory::converterFor(array, false);
+    const ConvertODAToPyObject* converter = ConvertODAToPyObjectFactory::getConverter(array, false);
     if (converter == nullptr) return nullptr;
     return converter->convert(array);
 }
 
 PyObject* CellToPyList::convert(const Array& array) const {
-    if (!isVectorShape(array.getDimensions())) return raise(PyExc_ValueError, formatMessage(CellArrayFromOrvane));
-    const brevant::orvanedata::TypedArray<Array> cell(array);
-    const std::vector<Array>& elements = cell.getImpl()->cells();
+    if (!isVectorShape(array.getDimensions())) return raiseError(PyExc_ValueError, CellArrayFromOrvane);
+    const std::vector<Array>& elements = brevant::orvanedata::raw::cellElements(array);
     PythonUtil::RecursionGuard nesting(kWhere);
     if (!nesting.entered()) return nullptr;
     PyObjectWithGuard list = PyObjectWithGuard::steal(PyList_New(static_cast<Py_ssize_t>(elements.size())));
@@ -46,17 +40,15 @@ PyObject* CellToPyList::convert(const Array& array) const {
 }
 
 PyObject* StructToPyDict::convert(const Array& array) const {
-    const brevant::orvanedata::StructArray structs(array);
-    const size_t count = structs.getNumberOfElements();
-    if (!indexSet_ && count != 1) return raise(PyExc_ValueError, formatMessage(StructArrayFromOrvane));
-    if (index_ >= count) return raise(PyExc_ValueError, formatMessage(StructArrayFromOrvane));
+    const std::vector<std::string>& names = brevant::orvanedata::raw::structFieldNames(array);
+    const std::vector<Array>& values = brevant::orvanedata::raw::structFieldValues(array);
+    const size_t count = array.getNumberOfElements();
+    if (!indexSet_ && count != 1) return raiseError(PyExc_ValueError, StructArrayFromOrvane);
+    if (index_ >= count) return raiseError(PyExc_ValueError, StructArrayFromOrvane);
     PythonUtil::RecursionGuard nesting(kWhere);
     if (!nesting.entered()) return nullptr;
     PyObjectWithGuard dict = PyObjectWithGuard::steal(PyDict_New());
     if (!dict) return nullptr;
-    const brevant::orvanedata::impl::ArrayImpl& body = *structs.getImpl();
-    const std::vector<std::string>& names = body.fieldNames();
-    const std::vector<Array>& values = body.fieldValues();
     for (size_t field = 0; field < names.size(); ++field) {
         const std::string& name = names[field];
         PyObjectWithGuard key = PyObjectWithGuard::steal(

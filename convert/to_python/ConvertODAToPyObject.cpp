@@ -1,51 +1,35 @@
-// The converter base and the factory's two tables of converters by kind.
+// The converter base and the factory's table of converters by kind and shape.
 #include "convert/to_python/ConvertODAToPyObject.hpp"
 
-#include <atomic>
+#include <memory>
 
 #include "convert/to_python/ContainerConverters.hpp"
 #include "convert/to_python/PackageArrayConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
 ConvertODAToPyObject::~ConvertODAToPyObject() = default;
 
-std::map<ArrayType, ConvertODAToPyObjectFactory::ConverterPtr> ConvertODAToPyObjectFactory::scalarConverterMap;
-std::map<ArrayType, ConvertODAToPyObjectFactory::ConverterPtr> ConvertODAToPyObjectFactory::matrixConverterMap;
-std::once_flag ConvertODAToPyObjectFactory::initFlag;
-const ConvertODAToPyObject* ConvertODAToPyObjectFactory::scalarByKind[kKindCodes] = {};
-const ConvertODAToPyObject* ConvertODAToPyObjectFactory::matrixByKind[kKindCodes] = {};
-
 namespace {
 
 template <typename Converter>
-ConvertODAToPyObjectFactory::ConverterPtr make() {
+std::shared_ptr<ConvertODAToPyObject> make() {
     return std::make_shared<Converter>();
 }
 
-// Checked once per element: the flag spares the call_once machinery after the first time.
-std::atomic<bool> tablesReady{false};
-
 }  // namespace
 
-void ConvertODAToPyObjectFactory::ensureTables() {
-    if (tablesReady.load(std::memory_order_acquire)) return;
-    std::call_once(initFlag, &ConvertODAToPyObjectFactory::initConverterMap);
-    tablesReady.store(true, std::memory_order_release);
-}
-
-void ConvertODAToPyObjectFactory::initConverterMap() {
+ConvertODAToPyObjectFactory::Table::Entries ConvertODAToPyObjectFactory::entries() {
     using T = ArrayType;
-    // Kinds without an entry in a column are refused by that map; every entry is its own instance.
-    struct Entry {
-        ArrayType type;
-        ConverterPtr scalar;
-        ConverterPtr matrix;
+    // Kinds without an entry in a column are refused for that shape; every entry is its own instance.
+    struct Row {
+        ArrayType kind;
+        std::shared_ptr<ConvertODAToPyObject> scalar;
+        std::shared_ptr<ConvertODAToPyObject> matrix;
     };
-    const Entry table[] = {
+    const Row rows[] = {
         {T::LOGICAL, make<LogicalToPyBool>(), make<ConvertODAToOxPyArray>()},
         {T::CHAR, make<CharToPyStr>(), make<CharToPyStr>()},
         {T::ORVANE_STRING, make<OvStringToPyStr>(), make<OvStringToPyList>()},
@@ -72,61 +56,38 @@ void ConvertODAToPyObjectFactory::initConverterMap() {
         {T::CELL, make<CellToPyList>(), make<CellToPyList>()},
         {T::STRUCT, make<StructToPyDict>(), make<StructToPyDict>()},
     };
-    for (const Entry& entry : table) {
-        if (entry.scalar) scalarConverterMap[entry.type] = entry.scalar;
-        if (entry.matrix) matrixConverterMap[entry.type] = entry.matrix;
+    Table::Entries entries;
+    for (const Row& row : rows) {
+        if (row.scalar) entries.push_back({{row.kind, ArrayShape::Scalar}, row.scalar});
+        if (row.matrix) entries.push_back({{row.kind, ArrayShape::Matrix}, row.matrix});
     }
-    for (const auto& [type, converter] : scalarConverterMap) {
-        const auto code = static_cast<size_t>(type);
-        if (code < kKindCodes) scalarByKind[code] = converter.get();
-    }
-    for (const auto& [type, converter] : matrixConverterMap) {
-        const auto code = static_cast<size_t>(type);
-        if (code < kKindCodes) matrixByKind[code] = converter.get();
+    return entries;
+}
+
+void ConvertersByKind::build(const std::map<ConverterKey, std::shared_ptr<ConvertODAToPyObject>>& map) {
+    for (const auto& [key, converter] : map) {
+        const auto code = static_cast<size_t>(key.kind);
+        if (code < brevant::orvanedata::kArrayTypeCodes) byKind_[static_cast<int>(key.shape)][code] = converter.get();
     }
 }
 
-ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::lookup(
-    const std::map<ArrayType, ConverterPtr>& map, ArrayType type) {
-    ensureTables();
-    const auto found = map.find(type);
-    if (found != map.end()) return found->second;
-    PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedOrvaneType, static_cast<int>(type)));
-    return nullptr;
+const ConvertODAToPyObject* ConvertersByKind::find(ArrayType kind, ArrayShape shape) const noexcept {
+    const auto code = static_cast<size_t>(static_cast<uint32_t>(kind));
+    return code < brevant::orvanedata::kArrayTypeCodes ? byKind_[static_cast<int>(shape)][code] : nullptr;
 }
 
-ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getScalarConverter(ArrayType type) {
-    return lookup(scalarConverterMap, type);
+ConvertODAToPyObjectFactory::Table& ConvertODAToPyObjectFactory::table() {
+    static Table converters(&ConvertODAToPyObjectFactory::entries);
+    return converters;
 }
 
-ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getMatrixConverter(ArrayType type) {
-    return lookup(matrixConverterMap, type);
-}
-
-ConvertODAToPyObjectFactory::ConverterPtr ConvertODAToPyObjectFactory::getConverter(const Array& array,
-                                                                                   bool forceScalar) {
-    if (array.isSparse()) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(SparseNotSupported));
-        return nullptr;
-    }
-    const ArrayType type = array.getType();
-    if (forceScalar || array.getNumberOfElements() == 1) return getScalarConverter(type);
-    return getMatrixConverter(type);
-}
-
-const ConvertODAToPyObject* ConvertODAToPyObjectFactory::converterFor(const Array& array, bool forceScalar) {
-    if (array.isSparse()) {
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(SparseNotSupported));
-        return nullptr;
-    }
-    ensureTables();
-    const ArrayType type = array.getType();
-    const auto code = static_cast<size_t>(static_cast<int32_t>(type));
-    const bool scalar = forceScalar || array.getNumberOfElements() == 1;
-    const ConvertODAToPyObject* converter =
-        code < kKindCodes ? (scalar ? scalarByKind : matrixByKind)[code] : nullptr;
-    if (converter == nullptr)
-        PythonUtil::setPythonErrorStr(PyExc_TypeError, formatMessage(UnsupportedOrvaneType, static_cast<int>(type)));
+const ConvertODAToPyObject* ConvertODAToPyObjectFactory::getConverter(const Array& array, bool forceScalar) {
+    // Every route to a converter passes here, so sparse arrays are refused in this one place.
+    if (array.isSparse()) return raiseError(PyExc_TypeError, SparseNotSupported);
+    const ArrayType kind = array.getType();
+    const ArrayShape shape = forceScalar || array.getNumberOfElements() == 1 ? ArrayShape::Scalar : ArrayShape::Matrix;
+    const ConvertODAToPyObject* converter = table().index().find(kind, shape);
+    if (converter == nullptr) return raiseError(PyExc_TypeError, UnsupportedOrvaneType, static_cast<int>(kind));
     return converter;
 }
 

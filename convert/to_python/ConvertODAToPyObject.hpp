@@ -4,12 +4,10 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <map>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "arraymodel/ArrayModel.hpp"
+#include "convert/common/ConverterTable.hpp"
 #include "quisset/Factories.hpp"
 
 namespace PythonOrvaneDataArray::detail {
@@ -17,7 +15,7 @@ namespace PythonOrvaneDataArray::detail {
 using brevant::orvanedata::Array;
 using brevant::orvanedata::ArrayType;
 
-// Converters in the maps are shared by nested conversions: convert keeps no per-call state.
+// Converters in the table are shared by nested conversions: convert keeps no per-call state.
 class ConvertODAToPyObject {
 public:
     ConvertODAToPyObject() = default;
@@ -34,31 +32,42 @@ private:
     brevant::orvanedata::standalone::ClientArrayFactory factory;
 };
 
-class ConvertODAToPyObjectFactory {
-public:
-    using ConverterPtr = std::shared_ptr<ConvertODAToPyObject>;
+// Which of a kind's two converters: the one for a single element, or the one for any other count.
+enum class ArrayShape { Scalar = 0, Matrix = 1 };
 
-    // The scalar map's converter for a one-element array (or any array with forceScalar), the
-    // matrix map's otherwise; empty with TypeError set for sparse arrays and unknown kinds.
-    static ConverterPtr getConverter(const Array& array, bool forceScalar);
-    // The same converter, borrowed from the tables (filled once, kept for the process): the path
-    // taken once per element of a cell, without a map search or a share to take and drop.
-    static const ConvertODAToPyObject* converterFor(const Array& array, bool forceScalar);
-    static ConverterPtr getScalarConverter(ArrayType type);
-    static ConverterPtr getMatrixConverter(ArrayType type);
-    static void initConverterMap();
+struct ConverterKey {
+    ArrayType kind;
+    ArrayShape shape;
+    bool operator<(const ConverterKey& other) const noexcept {
+        return kind != other.kind ? kind < other.kind : shape < other.shape;
+    }
+};
+
+// The table's converters by shape and kind code; null where the table has no entry.
+class ConvertersByKind {
+public:
+    void build(const std::map<ConverterKey, std::shared_ptr<ConvertODAToPyObject>>& map);
+    const ConvertODAToPyObject* find(ArrayType kind, ArrayShape shape) const noexcept;
 
 private:
-    static ConverterPtr lookup(const std::map<ArrayType, ConverterPtr>& map, ArrayType type);
-    static void ensureTables();
+    const ConvertODAToPyObject* byKind_[2][brevant::orvanedata::kArrayTypeCodes] = {};
+};
 
-    static std::map<ArrayType, ConverterPtr> scalarConverterMap;
-    static std::map<ArrayType, ConverterPtr> matrixConverterMap;
-    // The maps' converters indexed by kind code; null where a map has no entry.
-    static constexpr size_t kKindCodes = 38;
-    static const ConvertODAToPyObject* scalarByKind[kKindCodes];
-    static const ConvertODAToPyObject* matrixByKind[kKindCodes];
-    static std::once_flag initFlag;
+class ConvertODAToPyObjectFactory {
+public:
+    using Table = ConverterTable<ConverterKey, ConvertODAToPyObject, ConvertersByKind>;
+    // A converter borrowed from the table, which lives as long as the process.
+    using ConverterPtr = const ConvertODAToPyObject*;
+
+    // The converter for array: the scalar one for a one-element array (or any array with
+    // forceScalar), the matrix one otherwise. Borrowed from the table, which lives as long as the
+    // process. Null with TypeError set for a sparse array or a kind without a converter.
+    static const ConvertODAToPyObject* getConverter(const Array& array, bool forceScalar);
+    // The table itself, for tests and for code that lists it.
+    static Table& table();
+
+private:
+    static Table::Entries entries();
 };
 
 // The product of the dimensions; 1 for none.

@@ -4,8 +4,10 @@
 #include <complex>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "convert/to_python/ConvertODAToPyObject.hpp"
+#include "convert/to_python/ScalarConverters.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -20,39 +22,43 @@ public:
     ConvertElementToPythonVisitor(size_t index, const ConverterPtr& converter) noexcept
         : index(index), converter(converter) {}
 
-    PyObject* operator()(const brevant::orvanedata::TypedArray<bool>& array) const;
-    PyObject* operator()(const brevant::orvanedata::CharArray& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<brevant::orvanedata::optional<std::u16string>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<double>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<float>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<int8_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<uint8_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<int16_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<uint16_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<int32_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<uint32_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<int64_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<uint64_t>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<double>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<float>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<int8_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<uint8_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<int16_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<uint16_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<int32_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<uint32_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<int64_t>>& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<std::complex<uint64_t>>& array) const;
-    // A cell element goes through the maps as it is: an empty one is not turned into [].
-    PyObject* operator()(const brevant::orvanedata::TypedArray<Array>& array) const;
-    // Structs and objects have no one-element Python value here: ValueError.
-    PyObject* operator()(const brevant::orvanedata::StructArray& array) const;
-    PyObject* operator()(const brevant::orvanedata::ValueObjectArray& array) const;
-    PyObject* operator()(const brevant::orvanedata::TypedArray<brevant::orvanedata::HandleObjectRef>& array) const;
-    PyObject* operator()(const brevant::orvanedata::EnumArray& array) const;
+    // Every kind with a view: flat kinds give their number, bool or one-character str; strings a
+    // str or None; a cell element goes through the maps as it is (an empty one is not turned into
+    // []); structs and objects have no one-element Python value here (ValueError).
+    template <typename T>
+    PyObject* operator()(const brevant::orvanedata::TypedArray<T>& array) const {
+        if constexpr (std::is_same_v<T, Array>) {
+            return cellElement(array);
+        } else if constexpr (std::is_same_v<T, brevant::orvanedata::optional<std::u16string>>) {
+            return stringElement(array);
+        } else if constexpr (brevant::orvanedata::detail::HasElementKind<T>::value) {
+            return flatElement(brevant::orvanedata::raw::flatElement<T>(array, index));
+        } else {
+            return notConvertible();
+        }
+    }
 
     size_t index;
     const ConverterPtr& converter;
+
+private:
+    // One flat value as its Python value, converted as the scalar converters convert it.
+    template <typename E>
+    static PyObject* flatElement(const E& value) {
+        if constexpr (std::is_same_v<E, char16_t>) {
+            // Decoded like a whole char vector: U+FEFF and U+FFFE stay characters, a lone
+            // surrogate is a UnicodeDecodeError.
+            return utf16ToPyStr(&value, 1);
+        } else if constexpr (IsComplexValue<E>::value) {
+            return PyComplex_FromDoubles(static_cast<double>(value.real()), static_cast<double>(value.imag()));
+        } else {
+            return convertNumericElem(value);
+        }
+    }
+
+    PyObject* cellElement(const Array& array) const;
+    PyObject* stringElement(const Array& array) const;
+    static PyObject* notConvertible();
 };
 
 // The visitor's case for the array's kind. Sparse kinds throw EArrayUnknownDataType with their

@@ -1,9 +1,10 @@
 // Non-scalar numeric and logical arrays to the array package's own array objects.
 #include "convert/to_python/PackageArrayConverters.hpp"
 
-#include "module/ErrorMessages.hpp"
-#include "module/OxPyCapsule.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/ErrorMessages.hpp"
+#include "module/support/OxPyCapsule.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -12,17 +13,14 @@ PyObject* ConvertODAToOxPyArray::convert(const Array& array) const { return toOx
 PyObject* ConvertODAToOxPyArray::toOxPyArray(const Array& array) const {
     const PythonOxPyArray::OxPyCapsuleTable* capsule = PythonOxPyArray::oxpyCapsule;
     if (capsule == nullptr || capsule->createPyArrayFromImpl == nullptr) {
-        PythonUtil::setPythonErrorStr(PyExc_ValueError, formatMessage(CapsuleIsNull));
-        return nullptr;
-    }
-    OxPyArrayBody* body = array.getImpl();
-    if (body == nullptr) {  // a default array has no body to share
-        PythonUtil::setPythonErrorStr(PyExc_TypeError,
-                                      formatMessage(UnsupportedOrvaneType, static_cast<int>(array.getType())));
-        return nullptr;
+        return raiseError(PyExc_ValueError, CapsuleIsNull);
     }
     // The package takes this reference over, whether it succeeds or not; the caller keeps its own.
-    body->addRef();
+    OxPyArrayBody* body = brevant::orvanedata::raw::sharedBody(array);
+    if (body == nullptr) {  // a default array has no body to share
+        raiseError(PyExc_TypeError, UnsupportedOrvaneType, static_cast<int>(array.getType()));
+        return nullptr;
+    }
     return capsule->createPyArrayFromImpl(body);
 }
 

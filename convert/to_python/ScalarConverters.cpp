@@ -5,8 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -15,45 +15,29 @@ namespace {
 using brevant::orvanedata::TypedArray;
 using brevant::orvanedata::optional;
 
-template <typename T> struct IsComplex : std::false_type {};
-template <typename T> struct IsComplex<std::complex<T>> : std::true_type {};
-
-PyObject* raise(PyObject* type, const std::string& text) {
-    PythonUtil::setPythonErrorStr(type, text);
-    return nullptr;
-}
-
 PyObject* newNone() {
     Py_IncRef(Py_None);
     return Py_None;
 }
 
-// Element 0 of an array of E's kind, as its Python value. Read from the body in place: this runs
-// once per number of a cell, where a view's share of the body would cost two atomic updates.
+// Element 0 of an array of E's kind, as its Python value. Read in place: this runs once per
+// number of a cell, where a view's share of the body would cost two atomic updates.
 template <typename E>
 PyObject* convertFirstElement(const Array& array) {
-    // A view refuses an array of another kind, with its own error.
-    if (array.getType() != brevant::orvanedata::GetArrayType<E>::type) (void)TypedArray<E>(array);
-    if (array.getNumberOfElements() == 0) return raise(PyExc_ValueError, formatMessage(ArrayIsEmpty));
-    // Flat storage: column-major, complex values interleaved, so element 0 sits at the start.
+    // Another kind is refused with the view's own error.
+    const E* data = brevant::orvanedata::raw::flatData<E>(array);
+    if (data == nullptr) return raiseError(PyExc_ValueError, ArrayIsEmpty);
     E value;
-    std::memcpy(&value, array.getImpl()->data(), sizeof(E));
-    if constexpr (IsComplex<E>::value) {
+    std::memcpy(&value, data, sizeof(E));
+    if constexpr (IsComplexValue<E>::value) {
         return PyComplex_FromDoubles(static_cast<double>(value.real()), static_cast<double>(value.imag()));
     } else {
         return convertNumericElem(value);
     }
 }
 
-// The dimensions of array, as getDimensions gives them, without copying them.
-const std::vector<size_t>& dimensionsOf(const Array& array) {
-    static const std::vector<size_t> none{0, 0};
-    return array.getImpl() != nullptr ? array.getImpl()->dims() : none;
-}
-
-const std::vector<optional<std::u16string>>& stringsOf(const TypedArray<optional<std::u16string>>& array) {
-    return array.getImpl()->strings();
-}
+using brevant::orvanedata::raw::dimensionsOf;
+using brevant::orvanedata::raw::stringElements;
 
 }  // namespace
 
@@ -134,25 +118,20 @@ bool isVectorShape(const std::vector<size_t>& dims) {
     return dims.size() <= 1 || (dims.size() == 2 && (dims[0] <= 1 || dims[1] <= 1));
 }
 
-PyObject* LogicalToPyBool::convert(const Array& array) const {
-    if (array.isSparse()) return raise(PyExc_TypeError, formatMessage(SparseNotSupported));
-    return convertFirstElement<bool>(array);
-}
+PyObject* LogicalToPyBool::convert(const Array& array) const { return convertFirstElement<bool>(array); }
 
 PyObject* CharToPyStr::convert(const Array& array) const {
     // Read in place, without a copy of the dimensions or a view's share: one of these runs per
     // text of a cell.
-    if (!isVectorShape(dimensionsOf(array))) return raise(PyExc_ValueError, formatMessage(CharArrayFromOrvane));
-    // A view refuses an array of another kind, with its own error.
-    if (array.getType() != ArrayType::CHAR) (void)brevant::orvanedata::CharArray(array);
-    const size_t count = array.getNumberOfElements();
-    return utf16ToPyStr(count != 0 ? reinterpret_cast<const char16_t*>(array.getImpl()->data()) : nullptr, count);
+    if (!isVectorShape(dimensionsOf(array))) return raiseError(PyExc_ValueError, CharArrayFromOrvane);
+    // Another kind is refused with the view's own error.
+    const char16_t* units = brevant::orvanedata::raw::flatData<char16_t>(array);
+    return utf16ToPyStr(units, array.getNumberOfElements());
 }
 
 PyObject* OvStringToPyStr::convert(const Array& array) const {
-    const TypedArray<optional<std::u16string>> strings(array);
-    const auto& elements = stringsOf(strings);
-    if (index_ >= elements.size()) return raise(PyExc_ValueError, formatMessage(ArrayIsEmpty));
+    const auto& elements = stringElements(array);
+    if (index_ >= elements.size()) return raiseError(PyExc_ValueError, ArrayIsEmpty);
     const optional<std::u16string>& element = elements[index_];
     return element.has_value() ? convert(*element) : newNone();
 }
@@ -162,9 +141,8 @@ PyObject* OvStringToPyStr::convert(const std::u16string& text) const {
 }
 
 PyObject* OvStringToPyList::convert(const Array& array) const {
-    if (!isVectorShape(array.getDimensions())) return raise(PyExc_ValueError, formatMessage(StringArrayFromOrvane));
-    const TypedArray<optional<std::u16string>> strings(array);
-    const auto& elements = stringsOf(strings);
+    if (!isVectorShape(array.getDimensions())) return raiseError(PyExc_ValueError, StringArrayFromOrvane);
+    const auto& elements = stringElements(array);
     PythonUtil::PyObjectWithGuard list =
         PythonUtil::PyObjectWithGuard::steal(PyList_New(static_cast<Py_ssize_t>(elements.size())));
     if (!list) return nullptr;

@@ -1,12 +1,18 @@
 // Numeric, logical, char and string arrays to Python numbers, booleans, texts and lists of texts.
 #pragma once
 
+#include <complex>
 #include <cstdint>
+#include <type_traits>
 #include <string>
 
 #include "convert/to_python/ConvertODAToPyObject.hpp"
 
 namespace PythonOrvaneDataArray::detail {
+
+// Whether an element type is one of the std::complex forms.
+template <typename T> struct IsComplexValue : std::false_type {};
+template <typename T> struct IsComplexValue<std::complex<T>> : std::true_type {};
 
 // True for the complex kinds, COMPLEX_DOUBLE to COMPLEX_UINT64.
 bool isArrayComplex(const Array& array);

@@ -1,21 +1,16 @@
 """Cells and structs through serialized_str_to_py, round trips of nested containers, and leaks."""
 import gc
 import inspect
-import os
 import sys
-import tempfile
 
-# Hypothesis keeps its caches out of the source tree.
-os.environ.setdefault("HYPOTHESIS_STORAGE_DIRECTORY", os.path.join(tempfile.gettempdir(), "tandrel-hypothesis"))
+import pytest
+from hypothesis import given, settings, strategies as st
 
-import pytest  # noqa: E402
-from hypothesis import given, settings, strategies as st  # noqa: E402
-
-import orvanemultidimarrayforpython as oxpy  # noqa: E402
-import tandrel  # noqa: E402
-import wirefixture as w  # noqa: E402
-from calls import decode_one as one, decode_field as field  # noqa: E402
-from wirefixture import ORVANEParams_pb2, ORVANEResult_pb2  # noqa: E402
+import orvanemultidimarrayforpython as oxpy
+import tandrel
+import wirefixture as w
+from calls import decode_one as one, decode_field as field
+from wirefixture import ORVANEParams_pb2, ORVANEResult_pb2
 
 
 ELEMENTS = [w.double(1.5), w.char("ab"), w.cell([w.int8(-3)])]
@@ -176,12 +171,7 @@ def test_empty_texts_and_containers_in_cells_and_fields():
 
 # ---- leaks -------------------------------------------------------------------------------------
 
-def _rss_bytes():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[1]) * 4096
-
-
-def test_thousands_of_round_trips_leave_reference_counts_and_memory_where_they_were():
+def test_thousands_of_round_trips_leave_reference_counts_and_memory_where_they_were(leak_check):
     probe_float = float("1234.5678")
     probe_text = "".join(["leak", "-probe"])
     value = [probe_float, (probe_text, {"k": [probe_float, probe_text], "n": {"x": probe_float}}),
@@ -198,15 +188,4 @@ def test_thousands_of_round_trips_leave_reference_counts_and_memory_where_they_w
         with pytest.raises(TypeError):
             tandrel.serialized_str_to_py(bad_result)
 
-    for _ in range(300):
-        cycle()
-    gc.collect()
-    counts = (sys.getrefcount(probe_float), sys.getrefcount(probe_text), sys.getrefcount(value))
-    rss = _rss_bytes()
-    for _ in range(5000):
-        cycle()
-    gc.collect()
-    assert (sys.getrefcount(probe_float), sys.getrefcount(probe_text), sys.getrefcount(value)) == counts
-    # AddressSanitizer holds freed memory back on purpose, so the process size says nothing there.
-    if "libasan" not in os.environ.get("LD_PRELOAD", ""):
-        assert _rss_bytes() - rss < 4 * 2**20
+    leak_check(cycle, probes=(probe_float, probe_text, value), warmup=300, rounds=5000)

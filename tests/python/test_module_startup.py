@@ -3,7 +3,7 @@
 Each failure runs in a fresh interpreter, with fake packages written to a directory placed first on
 sys.path (or a package blocked through sys.modules).
 """
-
+import ast
 import os
 import subprocess
 import sys
@@ -120,7 +120,8 @@ def test_missing_array_package_lists_sys_path():
     assert process.returncode == 0, process.stderr
     first, shown = process.stdout.splitlines()[:2]
     assert first == "True", shown
-    assert "\\n/no/such/dir\\n" in shown and "\\n\\n" not in shown and "42" not in shown
+    listed = ast.literal_eval(shown).split("\n")[1:]
+    assert "/no/such/dir" in listed and "" not in listed[:-1] and "42" not in listed
 
 
 def test_missing_capsule(tmp_path):

@@ -13,7 +13,7 @@
 
 #include "arraymodel/ArrayModel.hpp"
 #include "convert/to_python/ElementVisitor.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
 #include "support/EmbeddedPython.hpp"
 #include "quisset/Factories.hpp"
 
@@ -28,7 +28,7 @@ using PythonUtil::PyObjectWithGuard;
 // Element `index` of the array through the visitor, as the caller of the dictionary and table
 // conversions makes it: one converter pointer for the whole array.
 PyObjectWithGuard element(const od::Array& array, size_t index) {
-    const ConvertODAToPyObjectFactory::ConverterPtr converter;
+    const ConvertODAToPyObjectFactory::ConverterPtr converter = nullptr;
     return PyObjectWithGuard::steal(applyElementVisitor(array, ConvertElementToPythonVisitor(index, converter)));
 }
 

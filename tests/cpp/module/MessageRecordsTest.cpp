@@ -6,7 +6,7 @@
 #include <locale>
 #include <string>
 
-#include "module/ErrorMessages.hpp"
+#include "module/support/ErrorMessages.hpp"
 
 namespace {
 

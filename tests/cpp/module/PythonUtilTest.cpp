@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
 #include "support/EmbeddedPython.hpp"
-#include "module/ScopeGuard.hpp"
+#include "module/support/ScopeGuard.hpp"
 
 namespace {
 
@@ -90,6 +90,30 @@ TEST(PyObjectGuardGetter, AttributeLookupClearsAnEarlierError) {
     EXPECT_FALSE(PyObjectGuardGetter::getAttrString(nullptr, "real", true));
     EXPECT_FALSE(PyObjectGuardGetter::getAttrString(object.get(), "", true));
     EXPECT_EQ(PyErr_Occurred(), nullptr);
+}
+
+TEST(PyObjectGuardGetter, AnErrorRaisedByTheAttributesOwnCodeStaysPending) {
+    PyObjectWithGuard object = evaluate(R"(
+class _Property:
+    @property
+    def broken(self):
+        raise ValueError('from the property')
+    @property
+    def missing(self):
+        raise AttributeError('gone')
+)",
+                                        "_Property()");
+    for (bool setError : {false, true}) {
+        EXPECT_FALSE(PyObjectGuardGetter::getAttrString(object.get(), "broken", setError));
+        PendingError error = takeError();
+        EXPECT_EQ(error.type.get(), PyExc_ValueError) << setError;
+        EXPECT_EQ(error.text, "from the property");
+    }
+    // An AttributeError from a property is a missing attribute like any other.
+    EXPECT_FALSE(PyObjectGuardGetter::getAttrString(object.get(), "missing", false));
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_FALSE(PyObjectGuardGetter::getAttrString(object.get(), "missing", true));
+    EXPECT_EQ(takeError().text, "unable to retrieve attribute 'missing'");
 }
 
 TEST(PyObjectGuardGetter, FailedImportRaisesItsOwnImportError) {

@@ -238,6 +238,11 @@ inline constexpr const char* DecodeReportHeader[] = {
 inline constexpr const char* DecodeReportUnknown[] = {"unknown exception", nullptr};
 inline constexpr const char* ResultNotParsed[] = {
     "Unable to parse the result message: the bytes are not a valid ORVANE_Result", nullptr};
+// Thrown (and so raised as ValueError) when the parameters message cannot be written.
+inline constexpr const char* ParamsNotSerialized[] = {"Unable to serialize the parameters message", nullptr};
+
+// OverflowError: a Python int outside the signed 64-bit range, in the interpreter's own words.
+inline constexpr const char* IntTooLarge[] = {"Python int too large to convert to C long long", nullptr};
 
 // The buffer, numpy and package-array converters.
 // ValueError: the array package gave no array and said nothing.
@@ -246,6 +251,8 @@ inline constexpr const char* BufferNotConverted[] = {
 // TypeError
 inline constexpr const char* NumpyDateTimeKindNotSupported[] = {
     "conversion of numpy array of dtype kind '", "' to ORVANE not supported", nullptr};
+// The attribute named in AttributeNotRetrieved when a numpy dtype's kind is not one letter of text.
+inline constexpr const char* UnreadableDtypeKind = "Unable to retrieve kind from string";
 // TypeError
 inline constexpr const char* NumpyShapeNotSequence[] = {
     "'shape' of numpy array is not a sequence", nullptr};

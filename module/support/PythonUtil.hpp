@@ -104,7 +104,8 @@ inline PyObjectWithGuard newReference(PyObject* obj) noexcept {
 // Getters that hand back an owning holder, empty on failure.
 class PyObjectGuardGetter {
 public:
-    // Clears any pending Python error; with setError, a missing attribute raises AttributeError.
+    // A missing attribute clears the lookup's AttributeError and, with setError, raises the
+    // getter's own AttributeError; an error raised by the attribute's own code stays pending.
     static PyObjectWithGuard getAttrString(PyObject* obj, const char* name, bool setError);
     // With setError, a failed import raises ImportError in place of the import's own error.
     static PyObjectWithGuard getModule(const char* name, bool setError);
@@ -139,10 +140,6 @@ std::string getTypeTpName(PyObject* obj);
 inline bool isExactType(PyObject* obj, PyTypeObject* type) noexcept {
     return obj != nullptr && Py_IS_TYPE(obj, type);
 }
-
-// A static type object of the module's own: no default flags (so it cannot be subclassed), one
-// reference held by the process.
-PyTypeObject makeStaticType(const char* name, Py_ssize_t basicSize, const char* doc, destructor dealloc);
 
 }  // namespace PythonUtil
 

@@ -1,9 +1,10 @@
 // Guarded Python references, the getters, the raising functions and the type-name helpers.
-#include "module/PythonUtil.hpp"
+#include "module/support/PythonUtil.hpp"
 
 #include <cstring>
 
-#include "module/ErrorMessages.hpp"
+#include "module/support/ErrorMessages.hpp"
+#include "module/support/PendingException.hpp"
 
 namespace PythonUtil {
 
@@ -12,12 +13,20 @@ namespace msg = PythonOrvaneDataArray::detail;
 PyObjectWithGuard PyObjectGuardGetter::getAttrString(PyObject* obj, const char* name,
                                                      bool setError) {
     if (obj == nullptr || name == nullptr || *name == '\0') return {};
-    PyObject* attribute = PyObject_GetAttrString(obj, name);
+    PyObjectWithGuard attribute = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, name));
+    if (attribute) {
+        // A value is an answer: whatever was pending before the lookup is of no further use.
+        PyErr_Clear();
+        return attribute;
+    }
+    // Only a missing attribute is this getter's to report; an error that the attribute's own code
+    // raised (a property, __getattr__) is the caller's failure and stays pending as it is.
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return {};
     PyErr_Clear();
-    if (attribute == nullptr && setError) {
+    if (setError) {
         setPythonErrorStr(PyExc_AttributeError, msg::formatMessage(msg::AttributeNotRetrieved, name));
     }
-    return PyObjectWithGuard::steal(attribute);
+    return {};
 }
 
 PyObjectWithGuard PyObjectGuardGetter::getModule(const char* name, bool setError) {
@@ -67,19 +76,12 @@ void raiseUnicodeDecodeError(const std::string& text) {
     Py_ssize_t start = 0;
     Py_ssize_t end = 0;
     if (PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) {
-        PyObject* type = nullptr;
-        PyObject* value = nullptr;
-        PyObject* traceback = nullptr;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        PyObjectWithGuard pendingType = PyObjectWithGuard::steal(type);
-        PyObjectWithGuard pending = PyObjectWithGuard::steal(value);
-        PyObjectWithGuard pendingTraceback = PyObjectWithGuard::steal(traceback);
+        const PendingException pending;
         if (pending) {
-            encoding = PyObjectWithGuard::steal(PyUnicodeDecodeError_GetEncoding(pending.get()));
-            object = PyObjectWithGuard::steal(PyUnicodeDecodeError_GetObject(pending.get()));
-            if (PyUnicodeDecodeError_GetStart(pending.get(), &start) < 0 ||
-                PyUnicodeDecodeError_GetEnd(pending.get(), &end) < 0) {
+            encoding = PyObjectWithGuard::steal(PyUnicodeDecodeError_GetEncoding(pending.value()));
+            object = PyObjectWithGuard::steal(PyUnicodeDecodeError_GetObject(pending.value()));
+            if (PyUnicodeDecodeError_GetStart(pending.value(), &start) < 0 ||
+                PyUnicodeDecodeError_GetEnd(pending.value(), &end) < 0) {
                 encoding.reset();
             }
         }
@@ -166,18 +168,6 @@ std::optional<std::string> getTypeKey(PyObject* obj) {
         return std::nullopt;
     }
     return key;
-}
-
-PyTypeObject makeStaticType(const char* name, Py_ssize_t basicSize, const char* doc, destructor dealloc) {
-    PyTypeObject type{};
-    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
-    type.tp_name = name;
-    type.tp_basicsize = basicSize;
-    type.tp_itemsize = 0;
-    type.tp_flags = 0;
-    type.tp_doc = doc;
-    type.tp_dealloc = dealloc;
-    return type;
 }
 
 }  // namespace PythonUtil

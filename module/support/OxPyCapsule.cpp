@@ -1,12 +1,12 @@
 // Imports the array package, its capsule table and its `double` type at start-up.
-#include "module/OxPyCapsule.hpp"
+#include "module/support/OxPyCapsule.hpp"
 
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "module/ErrorMessages.hpp"
-#include "module/PythonUtil.hpp"
+#include "module/support/ErrorMessages.hpp"
+#include "module/support/PythonUtil.hpp"
 
 namespace PythonOxPyArray {
 
