@@ -18,6 +18,7 @@
 #include "arraymodel/ArrayModel.hpp"
 #include "module/support/ErrorBoundary.hpp"
 #include "module/support/ErrorMessages.hpp"
+#include "module/support/MessageLimits.hpp"
 #include "module/support/PythonUtil.hpp"
 
 namespace ovs::client::orvanedata::protobuf {
@@ -187,7 +188,7 @@ private:
 template <typename Allocate>
 auto writeParams(const od::Array& args, long nargout, Allocate&& allocate) {
     const ParamsWriter writer(args, nargout);
-    if (writer.size() > static_cast<size_t>(INT_MAX)) refuseSerialization();
+    if (writer.size() > msg::kMaxMessageBytes) refuseSerialization();
     auto target = allocate(writer.size());
     if (target.first == nullptr) return std::move(target.second);
     if (writer.write(target.first) != target.first + writer.size()) refuseSerialization();

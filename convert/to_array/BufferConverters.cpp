@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/to_array/ScalarConverters.hpp"
+#include "module/support/MessageLimits.hpp"
 #include "module/support/OxPyCapsule.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
@@ -52,6 +53,20 @@ PyObject* numpyModule() {
 // rather than sent as their raw integer counts.
 std::optional<Array> refuseDateTimeKind(char kind) {
     return raiseError(PyExc_TypeError, text::NumpyDateTimeKindNotSupported, std::string(1, kind));
+}
+
+// Whether the buffer's data alone is larger than any parameters message can be, so that it is
+// refused before the package copies it (a broadcast numpy array can describe gigabytes in a few
+// bytes). An exporter that does not answer this request is left to the package to judge.
+bool exceedsMessageLimit(PyObject* obj) {
+    Py_buffer view{};
+    if (PyObject_GetBuffer(obj, &view, PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    const bool tooLarge = view.len > 0 && static_cast<size_t>(view.len) > kMaxMessageBytes;
+    PyBuffer_Release(&view);
+    return tooLarge;
 }
 
 }  // namespace
@@ -105,6 +120,7 @@ std::optional<Array> convertBufferToODA(PyObject* obj, const std::optional<Optio
         !hasSlot(&PythonOxPyArray::OxPyCapsuleTable::releasePyArray)) {
         return refuseNoCapsule();
     }
+    if (exceedsMessageLimit(obj)) return raiseError(PyExc_ValueError, text::ParamsNotSerialized);
     int kind = 0;
     PyObject* packageArray = PythonOxPyArray::oxpyCapsule->createPyArrayFromBuffer(obj, &kind);
     if (packageArray == nullptr) {

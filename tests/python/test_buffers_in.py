@@ -2,6 +2,7 @@
 import array
 import contextlib
 import ctypes
+import resource
 import sys
 
 import pytest
@@ -298,3 +299,14 @@ def test_missing_capsule_function_is_refused(slot, value):
     with replaced_slot(slot, None):
         with pytest.raises(TypeError, match="^capsule is null$"):
             encode(value)
+
+
+@pytest.mark.parametrize("shape, dtype", [((2**31 + 1,), np.uint8), ((2**28 + 1,), np.float64),
+                                          ((65536, 32769), np.uint8)])
+def test_data_larger_than_any_message_is_refused_before_it_is_copied(shape, dtype):
+    huge = np.broadcast_to(np.zeros(1, dtype), shape)  # a few bytes describing gigabytes
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    with pytest.raises(ValueError, match="^Unable to serialize the parameters message$"):
+        encode([huge])
+    # Refused, not copied: the process never held the data.
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak < 256 * 1024

@@ -1,0 +1,11 @@
+// The size limit of the call's messages, checked wherever a value's size is first known.
+#pragma once
+
+#include <cstddef>
+
+namespace PythonOrvaneDataArray::detail {
+
+// A message is parsed from one contiguous buffer whose length protobuf holds in an int.
+inline constexpr size_t kMaxMessageBytes = 2147483647;
+
+}  // namespace PythonOrvaneDataArray::detail
