@@ -79,6 +79,15 @@ public:
         return createValueObjectScalar(ClassInfo(std::move(cls)));
     }
 
+    // Handle references of className, one id per element (column-major). The library's
+    // createArray has no form for this kind, and a handle of another class cannot be written into
+    // an existing array, so the array is made from the class and the ids.
+    TypedArray<HandleObjectRef> createHandleArray(std::vector<size_t> dims, std::string className,
+                                                  std::vector<uint64_t> ids) {
+        return TypedArray<HandleObjectRef>(
+            Array(impl::ArrayImpl::createHandleRefs(std::move(dims), std::move(className), std::move(ids))));
+    }
+
     ClassInfo createClassInfo(const OrvaneClassIdentifier& classId) {
         return ClassInfo(detail::IntrusivePtr<impl::ClassInfoImpl>::adopt(new impl::ClassInfoImpl(classId.getName(), {}, {})));
     }

@@ -62,6 +62,14 @@ inline const std::vector<Array>& structFieldValues(const Array& array) {
     return array.getImpl()->fieldValues();
 }
 
+// The number of objects an object array (value objects or handle references) stores: an index
+// below it reaches an element, whatever the array's external dimensions describe.
+inline size_t storedObjectCount(const Array& array) {
+    if (array.getType() == ArrayType::HANDLE_OBJECT_REF) return array.getImpl()->handleIds().size();
+    detail::checkViewKind(array, ArrayType::VALUE_OBJECT);
+    return array.getImpl()->objects().size();
+}
+
 // The body with one added reference, for the array package's capsule, which takes it over; null
 // for a default array.
 inline impl::ArrayImpl* sharedBody(const Array& array) noexcept {

@@ -3,6 +3,7 @@
 
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
+#include "convert/to_array/ObjectConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/OxPyCapsule.hpp"
 #include "module/support/PythonUtil.hpp"
@@ -66,6 +67,7 @@ ConvertToOrvaneDataArrayFactory::Table::Entries ConvertToOrvaneDataArrayFactory:
         {"orvane.uint32", make<OxPyUint32ToUint32>()},
         {"orvane.uint64", make<OxPyUint64ToUint64>()},
         {"orvane.logical", make<OxPyLogicalToLogical>()},
+        {"orvane.object", make<PyObjectToObject>()},
         {"<buffer>", make<BufferProtocolObjectToBuffer>()},
         {"numpy.ndarray", make<NumpyNDArrayObjectToBuffer>()},
     };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/to_python/ContainerConverters.hpp"
+#include "convert/to_python/ObjectConverters.hpp"
 #include "convert/to_python/PackageArrayConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
 #include "module/support/RaiseError.hpp"
@@ -55,6 +56,8 @@ ConvertODAToPyObjectFactory::Table::Entries ConvertODAToPyObjectFactory::entries
         {T::COMPLEX_UINT64, make<Uint64ToPyLong>(), make<ConvertODAToOxPyArray>()},
         {T::CELL, make<CellToPyList>(), make<CellToPyList>()},
         {T::STRUCT, make<StructToPyDict>(), make<StructToPyDict>()},
+        {T::VALUE_OBJECT, make<OrvaneObjectToPyObject>(), make<OrvaneObjectToPyObject>()},
+        {T::HANDLE_OBJECT_REF, make<OrvaneObjectToPyObject>(), make<OrvaneObjectToPyObject>()},
     };
     Table::Entries entries;
     for (const Row& row : rows) {

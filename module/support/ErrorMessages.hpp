@@ -205,6 +205,10 @@ inline constexpr const char* CapsuleNotImported[] = {"Unable to import capsule",
 inline constexpr const char* TypeObjectNotRetrieved[] = {
     "unable to retrieve type object '", "'", nullptr};
 
+// OverflowError: an orvane.object whose next dimension is beyond what len() can report.
+inline constexpr const char* ObjectLengthTooLarge[] = {
+    "length of 'orvane.object' object does not fit in an index-sized integer", nullptr};
+
 inline constexpr const char* InvalidModule[] = {"Invalid module", nullptr};
 inline constexpr const char* ModuleIsNull[] = {"Module is null", nullptr};
 inline constexpr const char* NotOnePositionalArgument[] = {
