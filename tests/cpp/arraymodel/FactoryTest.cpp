@@ -165,4 +165,20 @@ TEST(Factory, ValueObjectsAndStructs) {
     EXPECT_EQ(s.getNumberOfFields(), 2u);
 }
 
+TEST(Factory, HandleArraysFromClassAndIds) {
+    od::standalone::ClientArrayFactory f;
+    const od::TypedArray<od::HandleObjectRef> handles = f.createHandleArray({2, 1}, "pkg.Counter", {7, 9});
+    EXPECT_EQ(handles.getType(), ArrayType::HANDLE_OBJECT_REF);
+    EXPECT_EQ(handles.getDimensions(), (std::vector<size_t>{2, 1}));
+    const od::HandleObjectRef second = handles[1];
+    EXPECT_EQ(second.getClassName(), "pkg.Counter");
+    EXPECT_EQ(second.getId(), 9u);
+    EXPECT_EQ(od::raw::storedObjectCount(handles), 2u);
+    EXPECT_THROW(f.createHandleArray({1, 2}, "pkg.Counter", {7}), std::exception);
+
+    auto objects = f.createValueObjectArray({0, 3}, f.createClassInfo(od::OrvaneClassIdentifier("C")), false);
+    EXPECT_EQ(od::raw::storedObjectCount(objects), 0u);
+    EXPECT_THROW(od::raw::storedObjectCount(f.createScalar<double>(1.0)), std::invalid_argument);
+}
+
 }  // namespace
