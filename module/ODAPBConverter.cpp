@@ -10,11 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <google/protobuf/arena.h>
-#include <google/protobuf/stubs/logging.h>
-
 #include "ORVANEParams.pb.h"
-#include "ORVANEResult.pb.h"
 #include "arraymodel/ArrayModel.hpp"
 #include "module/support/ErrorBoundary.hpp"
 #include "module/support/ErrorMessages.hpp"
@@ -29,30 +25,6 @@ namespace od = brevant::orvanedata;
 namespace common = brevant::protobuf::common;
 namespace msg = PythonOrvaneDataArray::detail;
 
-// A message on an arena of its own, released with it: the sub-messages, strings and repeated
-// fields of a long output list come from a few large blocks let go at once, instead of an
-// allocation and a free each. Blocks start small so that a short result stays cheap.
-template <typename Message>
-std::shared_ptr<Message> arenaMessage() {
-    struct Holder {
-        static google::protobuf::ArenaOptions options() {
-            google::protobuf::ArenaOptions o;
-            o.start_block_size = 4096;
-            o.max_block_size = 64 * 1024;
-            return o;
-        }
-        google::protobuf::Arena arena{options()};
-        Message* message = google::protobuf::Arena::CreateMessage<Message>(&arena);
-    };
-    auto holder = std::make_shared<Holder>();
-    return std::shared_ptr<Message>(holder, holder->message);
-}
-
-ODAPBConverter makeConverter(std::shared_ptr<google::protobuf::Message> message) {
-    return ODAPBConverter(ODAPBConverter::Context{std::move(message)},
-                          std::make_shared<ODAPBConverter::Factory>());
-}
-
 // Standard error, not Python's sys.stderr: the report is for whoever runs the process.
 void writeDecodeReport(const char* what) {
     std::fprintf(stderr, "%s\n%s\n", msg::text::DecodeReportHeader[0], what);
@@ -65,30 +37,30 @@ void writeUnknownDecodeReport() {
     std::fflush(stderr);
 }
 
-std::string stackText(const common::ORVANE_Error& error) {
+std::string stackText(const od::protobuf::CallError& error) {
     std::string text;
-    for (const common::ORVANE_Error::Stack_Frame& frame : error.stack()) {
+    for (const od::protobuf::CallStackFrame& frame : error.stack) {
         text += "Error in => file: ";
-        text += frame.file();
+        text += frame.file.value_or("");
         text += ", function name: ";
-        text += frame.name();
+        text += frame.name.value_or("");
         text += ", at line: ";
-        text += std::to_string(frame.line());
+        text += std::to_string(frame.line.value_or(0));
         text += '\n';
     }
     return text;
 }
 
-od::Array errorStruct(od::ArrayFactory& factory, const common::ORVANE_Error& error) {
+od::Array errorStruct(od::ArrayFactory& factory, const od::protobuf::CallError& error) {
     od::StructArray result =
         factory.createStructArray({1, 1}, {"message", "identifier", "stack_as_str"});
-    std::string message = error.message();
+    std::string message = error.message.value_or("");
     stripNonAscii(message);
     std::string stack = stackText(error);
     stripNonAscii(stack);
     // The identifier keeps its bytes: a non-ASCII one fails the decode rather than changing.
     std::optional<od::Array> identifier;
-    if (error.has_identifier()) identifier = factory.createScalar(error.identifier());
+    if (error.identifier) identifier = factory.createScalar(*error.identifier);
 
     // Indexing extends a reference's path, so every field starts from a fresh one.
     result[0]["message"] = factory.createCharArray(message);
@@ -97,15 +69,7 @@ od::Array errorStruct(od::ArrayFactory& factory, const common::ORVANE_Error& err
     return result;
 }
 
-od::Array outputCell(od::ArrayFactory& factory, common::ORVANE_Result& result,
-                     const od::protobuf::SerializationContext& serialization) {
-    std::vector<od::Array> outputs;
-    outputs.reserve(static_cast<size_t>(result.lhs_size()));
-    // Read in place: the messages live on the result's arena, and the decoder copies what it keeps.
-    for (const od::protobuf::ORVANE_Array& output : result.lhs())
-        outputs.push_back(serialization.convertFromProtobuf(output));
-    // Copied rather than taken over: the outputs' own small vector is let go here, before the
-    // result's arena, which keeps the heap able to reuse the arena's blocks on the next call.
+od::Array outputCell(od::ArrayFactory& factory, const std::vector<od::Array>& outputs) {
     return factory.createCellArray({1, outputs.size()}, outputs);
 }
 
@@ -226,19 +190,15 @@ PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
 
 std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {
     try {
-        std::shared_ptr<common::ORVANE_Result> result = arenaMessage<common::ORVANE_Result>();
-        const ODAPBConverter converter = makeConverter(result);
-        od::ArrayFactory& factory = converter.factory().arrayFactory;
-        // A message the parser rejects is reported (once, by us rather than by protobuf's own
-        // log), never decoded from what it left behind.
-        bool parsed = false;
-        if (size <= static_cast<size_t>(INT_MAX)) {
-            const google::protobuf::LogSilencer quietParser;
-            parsed = result->ParseFromArray(bytes, static_cast<int>(size));
-        }
-        if (!parsed) throw std::runtime_error(msg::formatMessage(msg::text::ResultNotParsed));
-        if (result->has_error()) return errorStruct(factory, result->error());
-        return outputCell(factory, *result, converter.factory().serialization);
+        ODAPBConverter::Factory converter;
+        od::ArrayFactory& factory = converter.arrayFactory;
+        // Read straight from the bytes. A message that protobuf's parser would reject is
+        // reported, never decoded from what a parse left behind.
+        const std::optional<od::protobuf::CallResult> result =
+            converter.serialization.convertResultFromWire(bytes, size);
+        if (!result) throw std::runtime_error(msg::formatMessage(msg::text::ResultNotParsed));
+        if (result->error) return errorStruct(factory, *result->error);
+        return outputCell(factory, result->outputs);
     } catch (...) {
         const std::optional<std::string> what = PythonUtil::currentExceptionText();
         if (what) {

@@ -12,7 +12,22 @@ namespace brevant::orvanedata::protobuf::detail {
 // How a kind is stored, so that both directions dispatch on one table.
 enum class Form { Empty, Flat, Strings, Cell, Struct, ValueObject, Handles, Enumeration, Sparse, Opaque, Unknown };
 
-Form formOf(int32_t kind) noexcept;
+inline Form formOf(int32_t kind) noexcept {
+    if (kind == 0) return Form::Empty;
+    if (kind == 3) return Form::Strings;
+    if (kind >= 1 && kind <= 23) return Form::Flat;
+    switch (kind) {
+        case 24: return Form::Cell;
+        case 25: return Form::Struct;
+        case 26: case 33: case 34: case 35: return Form::Opaque;
+        case 27: return Form::ValueObject;
+        case 28: return Form::Handles;
+        case 29: return Form::Enumeration;
+        case 30: case 31: case 32: case 36: case 37: return Form::Sparse;
+        default: return Form::Unknown;
+    }
+}
+
 size_t sparseValueSize(ArrayType kind) noexcept;
 
 class ArrayToMessage {

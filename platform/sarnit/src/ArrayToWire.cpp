@@ -4,50 +4,25 @@
 #include <cstring>
 
 #include <sarnit/SerializationContext.hpp>
+#include <sarnit/WireFormat.hpp>
+
+#include "WireFields.hpp"
 
 namespace brevant::orvanedata::protobuf {
 
 namespace {
 
-using detail::Form;
-using detail::formOf;
+using namespace detail;  // the forms and the field numbers
+using wire::kDelimited;
+using wire::kVarint;
+using wire::putVarint;
+using wire::varintSize;
 
-// Wire types of the fields written here.
-constexpr uint8_t kVarint = 0;
-constexpr uint8_t kDelimited = 2;
-
-constexpr uint8_t tag(unsigned field, uint8_t wireType) { return static_cast<uint8_t>(field << 3 | wireType); }
-
-// Field numbers of ORVANE_Array and of the messages it holds.
-enum ArrayField : unsigned {
-    kType = 1, kDims = 2, kData = 3, kStrings = 4, kElements = 5, kFieldNames = 6, kClassName = 7,
-    kExternalDims = 8, kArrayProperties = 9, kObjects = 10, kHandleIds = 11, kEnumNames = 12, kSparse = 13,
-};
-constexpr unsigned kTextUnits = 1;
-constexpr unsigned kPropertyName = 1, kPropertyValue = 2;
-constexpr unsigned kObjectProperties = 1;
-constexpr unsigned kRowIndices = 1, kColumnStarts = 2, kSparseData = 3;
-
-size_t varintSize(uint64_t value) noexcept {
-    size_t n = 1;
-    while (value >= 0x80) {
-        value >>= 7;
-        ++n;
-    }
-    return n;
-}
-
-uint8_t* putVarint(uint64_t value, uint8_t* out) noexcept {
-    while (value >= 0x80) {
-        *out++ = static_cast<uint8_t>(value | 0x80);
-        value >>= 7;
-    }
-    *out++ = static_cast<uint8_t>(value);
-    return out;
-}
+constexpr uint8_t tag(unsigned field, wire::WireType type) { return static_cast<uint8_t>(wire::makeTag(field, type)); }
+static_assert(kSparse < 16, "every tag written here takes one byte");
 
 // A length-delimited field of `payload` bytes, tag and length included.
-size_t delimitedSize(size_t payload) noexcept { return 1 + varintSize(payload) + payload; }
+size_t delimitedSize(size_t payload) noexcept { return wire::delimitedSize(kSparse, payload); }
 
 // Bytes fields without presence are left out when empty, as the generated code does.
 size_t bytesFieldSize(size_t length) noexcept { return length == 0 ? 0 : delimitedSize(length); }

@@ -1,43 +1,17 @@
 // ORVANE_Array to Array: every count and length is checked against the dimensions before allocating.
 #include "ArrayMessages.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
 
 #include <sarnit/SerializationContext.hpp>
+
+#include "ArrayChecks.hpp"
 
 namespace brevant::orvanedata::protobuf::detail {
 
 namespace {
 
 using U64Field = ::google::protobuf::RepeatedField<uint64_t>;
-using Malformed = MalformedArrayMessage;
-
-static_assert(sizeof(size_t) == sizeof(uint64_t), "dimensions travel as 64-bit values");
-
-std::string str(size_t n) { return std::to_string(n); }
-
-size_t checkedProduct(size_t a, size_t b, const char* what) {
-    size_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) throw Malformed(std::string(what) + " overflows");
-    return r;
-}
-
-// The product of all dimensions. The non-zero ones must multiply without overflow even beside a zero,
-// as the array library requires of every shape.
-template <typename Dims>
-size_t elementCount(const Dims& dims, const char* what) {
-    size_t n = 1;
-    bool zero = false;
-    for (size_t d : dims) {
-        if (d == 0) zero = true;
-        else n = checkedProduct(n, d, what);
-    }
-    return zero ? 0 : n;
-}
-
 struct Shape {
     std::vector<size_t> dims;
     size_t numel;
@@ -45,55 +19,24 @@ struct Shape {
 
 Shape readShape(const U64Field& wire, const char* what) {
     std::vector<size_t> dims(wire.begin(), wire.end());
-    const size_t numel = elementCount(dims, what);
+    const size_t numel = elementCount(wire.data(), static_cast<size_t>(wire.size()), what);
     return {impl::ArrayImpl::normaliseDims(std::move(dims)), numel};
 }
-
-void expectCount(size_t actual, size_t expected, const char* what) {
-    if (actual != expected)
-        throw Malformed(std::string(what) + " holds " + str(actual) + " entries where the dimensions need " +
-                        str(expected));
-}
-
-void expectBooleans(const std::string& bytes, const char* what) {
-    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 1; }))
-        throw Malformed(std::string(what) + " holds a logical value other than 0 or 1");
-}
-
-std::u16string readUnits(const std::string& bytes) {
-    if (bytes.size() % sizeof(char16_t) != 0) throw Malformed("a UTF-16LE text has an odd number of bytes");
-    std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
-    if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
-    return text;
-}
-
-// Ordered, duplicate-free names: the order is that of their first appearance.
-class NameCollector {
-public:
-    void add(const std::string& name) {
-        if (seen_.insert(name).second) names_.push_back(name);
-    }
-    std::vector<std::string> take() { return std::move(names_); }
-
-private:
-    std::unordered_set<std::string> seen_;
-    std::vector<std::string> names_;
-};
 
 }  // namespace
 
 Array MessageToArray::read(const ORVANE_Array& in, unsigned depth) const {
-    if (depth > maxDepth_) throw Malformed("arrays nested deeper than " + str(maxDepth_) + " levels");
+    checkDepth(depth, maxDepth_);
     const int32_t type = in.type();
     const Form form = formOf(type);
-    if (form == Form::Unknown) throw Malformed("unknown array type " + std::to_string(type));
+    if (form == Form::Unknown) refuseKind(type);
     if (form == Form::Empty) return Array();
 
     const auto kind = static_cast<ArrayType>(type);
     if (form == Form::Flat && in.dims_size() == 2) {
         // Rows by columns, the shape of nearly every flat array (and of every scalar): made
         // without a dimensions vector.
-        const size_t numel = elementCount(in.dims(), "the element count");
+        const size_t numel = elementCount(in.dims().data(), 2, "the element count");
         const size_t bytes = checkFlatData(in, kind, numel);
         return fillFlat(Array(impl::ArrayImpl::createUninitialized(kind, in.dims(0), in.dims(1))), in, bytes);
     }
@@ -110,7 +53,7 @@ Array MessageToArray::read(const ORVANE_Array& in, unsigned depth) const {
         case Form::Opaque: return Array(impl::ArrayImpl::create(kind, std::move(shape.dims)));
         default: break;
     }
-    throw Malformed("unknown array type " + std::to_string(type));
+    refuseKind(type);
 }
 
 Array MessageToArray::readFlat(const ORVANE_Array& in, ArrayType kind, std::vector<size_t> dims,
@@ -121,12 +64,7 @@ Array MessageToArray::readFlat(const ORVANE_Array& in, ArrayType kind, std::vect
 
 // The byte count of the data of numel elements of kind, once the data is found to hold just that.
 size_t MessageToArray::checkFlatData(const ORVANE_Array& in, ArrayType kind, size_t numel) {
-    const size_t bytes = checkedProduct(numel, impl::ArrayImpl::elementSizeOf(kind), "the data size");
-    const std::string& data = in.data();
-    if (data.size() != bytes)
-        throw Malformed("data holds " + str(data.size()) + " bytes where the dimensions need " + str(bytes));
-    if (kind == ArrayType::LOGICAL) expectBooleans(data, "data");
-    return bytes;
+    return detail::checkFlatData(kind, numel, in.data().data(), in.data().size());
 }
 
 Array MessageToArray::fillFlat(Array out, const ORVANE_Array& in, size_t bytes) {
@@ -140,7 +78,7 @@ Array MessageToArray::readStrings(const ORVANE_Array& in, std::vector<size_t> di
     auto& strings = out.mutableImpl()->strings();
     for (size_t i = 0; i < numel; ++i) {
         const Text& text = in.strings(static_cast<int>(i));
-        if (text.has_utf16le()) strings[i] = readUnits(text.utf16le());
+        if (text.has_utf16le()) strings[i] = readUnits(text.utf16le().data(), text.utf16le().size());
     }
     return out;
 }
@@ -157,16 +95,11 @@ Array MessageToArray::readCell(const ORVANE_Array& in, std::vector<size_t> dims,
 
 Array MessageToArray::readStruct(const ORVANE_Array& in, std::vector<size_t> dims, size_t numel,
                                  unsigned depth) const {
-    std::vector<std::string> names(in.field_names().begin(), in.field_names().end());
-    std::unordered_set<std::string_view> seen;
-    for (const std::string& name : names) {
-        if (name.empty()) throw Malformed("a struct field name is empty");
-        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
-            throw Malformed("struct field name is not ASCII");
-        if (!seen.insert(name).second) throw Malformed("struct field name \"" + name + "\" appears twice");
-    }
-    const size_t values = checkedProduct(numel, names.size(), "the struct value count");
+    // The count first: names that can have no values are refused before they are gathered.
+    const size_t values = checkedProduct(numel, static_cast<size_t>(in.field_names_size()), "the struct value count");
     expectCount(static_cast<size_t>(in.elements_size()), values, "elements");
+    std::vector<std::string> names(in.field_names().begin(), in.field_names().end());
+    checkFieldNames(names);
     Array out(impl::ArrayImpl::createStruct(std::move(dims), std::move(names)));
     auto& fieldValues = out.mutableImpl()->fieldValues();
     for (size_t i = 0; i < values; ++i) fieldValues[i] = read(in.elements(static_cast<int>(i)), depth + 1);
@@ -204,9 +137,9 @@ Array MessageToArray::readValueObject(const ORVANE_Array& in, std::vector<size_t
 
 void MessageToArray::readProperties(const ::google::protobuf::RepeatedPtrField<Property>& in,
                                     impl::PropertyList& out, unsigned depth) const {
-    std::unordered_set<std::string_view> seen;
+    PropertyNameCheck names;
     for (const Property& p : in) {
-        if (!seen.insert(p.name()).second) throw Malformed("property \"" + p.name() + "\" appears twice");
+        names.add(p.name());
         out.set(p.name(), read(p.value(), depth + 1));
     }
 }
@@ -224,32 +157,14 @@ Array MessageToArray::readEnumeration(const ORVANE_Array& in, std::vector<size_t
 }
 
 Array MessageToArray::readSparse(const ORVANE_Array& in, ArrayType kind, std::vector<size_t> dims) const {
-    if (dims.size() != 2) throw Malformed("a sparse array needs exactly two dimensions");
+    checkSparseDims(dims);
     const size_t rows = dims[0], cols = dims[1];
     const Sparse& wire = in.sparse();
     const auto& starts = wire.column_starts();
     const auto& rowIndices = wire.row_indices();
-    if (starts.empty() || static_cast<size_t>(starts.size()) - 1 != cols)
-        throw Malformed("column_starts holds " + str(static_cast<size_t>(starts.size())) + " entries for " +
-                        str(cols) + " columns");
-    const size_t nnz = static_cast<size_t>(rowIndices.size());
-    if (starts[0] != 0 || starts[starts.size() - 1] != nnz)
-        throw Malformed("column_starts does not span the " + str(nnz) + " row indices");
-    for (size_t c = 0; c < cols; ++c) {
-        const uint64_t begin = starts[static_cast<int>(c)], end = starts[static_cast<int>(c + 1)];
-        if (end < begin || end > nnz) throw Malformed("column_starts is not ascending");
-        for (uint64_t k = begin; k < end; ++k) {
-            const uint64_t row = rowIndices[static_cast<int>(k)];
-            if (row >= rows) throw Malformed("a row index lies outside the rows");
-            if (k > begin && row <= rowIndices[static_cast<int>(k - 1)])
-                throw Malformed("row indices within a column are not strictly ascending");
-        }
-    }
-    const size_t bytes = checkedProduct(nnz, sparseValueSize(kind), "the sparse data size");
-    if (wire.data().size() != bytes)
-        throw Malformed("sparse data holds " + str(wire.data().size()) + " bytes where " + str(nnz) +
-                        " non-zeros need " + str(bytes));
-    if (kind == ArrayType::SPARSE_LOGICAL) expectBooleans(wire.data(), "sparse data");
+    checkColumnStartCount(static_cast<size_t>(starts.size()), cols);
+    checkSparseLayout(kind, rows, cols, rowIndices.data(), static_cast<size_t>(rowIndices.size()), starts.data(),
+                      wire.data().size(), wire.data().data());
 
     impl::SparseData sparse;
     sparse.rowIndices.assign(rowIndices.begin(), rowIndices.end());

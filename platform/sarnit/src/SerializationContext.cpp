@@ -2,6 +2,7 @@
 #include <sarnit/SerializationContext.hpp>
 
 #include "ArrayMessages.hpp"
+#include "WireMessages.hpp"
 
 namespace brevant::orvanedata::protobuf {
 
@@ -35,6 +36,39 @@ Array SerializationContext::convertFromProtobuf(std::unique_ptr<ORVANE_Array> me
 
 Array SerializationContext::convertFromProtobuf(const ORVANE_Array& message) const {
     return detail::MessageToArray(kMaxDepth).read(message, 0);
+}
+
+namespace {
+
+// Reads bytes straight into their content, checking them as protobuf's parser would as it goes.
+// A decoder's refusal holds only for bytes the parser accepts, since the parser reads the whole
+// input before anything is decoded: otherwise the bytes are refused as unparsable.
+template <typename Read>
+auto readWire(const void* bytes, size_t size, detail::WireMessage message, Read read)
+    -> std::optional<decltype(read(detail::Span{}))> {
+    const detail::Span all{static_cast<const uint8_t*>(bytes), size};
+    if (size > wire::kMaxMessageBytes) return std::nullopt;
+    try {
+        return read(all);
+    } catch (const detail::WireRefused&) {
+        return std::nullopt;
+    } catch (...) {
+        if (!detail::wireIsValid(all, message)) return std::nullopt;
+        throw;
+    }
+}
+
+}  // namespace
+
+std::optional<Array> SerializationContext::convertFromWire(const void* bytes, size_t size) const {
+    return readWire(bytes, size, detail::WireMessage::Array, [](detail::Span all) {
+        return detail::WireToArray(kMaxDepth).read(detail::MessageBytes(all, wire::kRecursionLimit), 0);
+    });
+}
+
+std::optional<CallResult> SerializationContext::convertResultFromWire(const void* bytes, size_t size) const {
+    return readWire(bytes, size, detail::WireMessage::Result,
+                    [](detail::Span all) { return detail::readCallResult(all, kMaxDepth); });
 }
 
 }  // namespace brevant::orvanedata::protobuf

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ORVANEArray.pb.h"
+#include <sarnit/CallResult.hpp>
 #include <teldra/ArrayImpl.hpp>
 
 namespace brevant::orvanedata {
@@ -82,6 +84,14 @@ public:
     Array convertFromProtobuf(std::unique_ptr<ORVANE_Array> message) const;
     // The same, reading a message the caller keeps (for one on the caller's arena).
     Array convertFromProtobuf(const ORVANE_Array& message) const;
+
+    // The serialised ORVANE_Array, read straight from its bytes (which need outlive only the call):
+    // the array, or the MalformedArrayMessage, that parsing the bytes into the message and
+    // convertFromProtobuf give, and empty where protobuf's parser refuses the bytes.
+    std::optional<Array> convertFromWire(const void* bytes, size_t size) const;
+    // The serialised ORVANE_Result in the same way: empty where the parser refuses the bytes; the
+    // outputs are decoded only when there is no error.
+    std::optional<CallResult> convertResultFromWire(const void* bytes, size_t size) const;
 
     ArrayFactory& factory() const noexcept { return factory_; }
 
