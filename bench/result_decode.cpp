@@ -8,7 +8,6 @@
 #include <Python.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,19 +143,17 @@ double bestSeconds(Run run) {
     return best;
 }
 
-// Runs Python code in the embedded interpreter and gives the float it leaves in `result`.
+// Runs Python code in the embedded interpreter's main module, whose names persist from one call to
+// the next, and gives the float the code leaves in `result`.
 double python(const std::string& code) {
-    PyObject* globals = PyDict_New();
-    PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-    PyObject* done = PyRun_String(code.c_str(), Py_file_input, globals, globals);
+    PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));  // borrowed
+    PyObject* done = PyRun_String((code + "\nresult = float(result)").c_str(), Py_file_input, globals, globals);
     if (done == nullptr) {
         PyErr_Print();
         std::exit(1);
     }
     Py_DECREF(done);
-    const double value = PyFloat_AsDouble(PyDict_GetItemString(globals, "result"));
-    Py_DECREF(globals);
-    return value;
+    return PyFloat_AsDouble(PyDict_GetItemString(globals, "result"));
 }
 
 double pickleLoadsSeconds(const Workload& w) {
@@ -165,10 +162,20 @@ double pickleLoadsSeconds(const Workload& w) {
                   std::to_string(kRuns) + "))");
 }
 
-long maxResidentKB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// A line of /proc/self/status in KB: VmRSS the resident size, VmHWM its peak.
+long statusKB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// The peak is reset where the system allows it, so that memory freed before does not hide part of
+// the rise.
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
 }
 
 std::string readFile(const std::string& path) {
@@ -176,21 +183,24 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Child process: the growth of the peak resident size while one decode of the file runs, in KB.
+// Child process: how far the peak resident size rises above the resident size while one decode of
+// the file runs, in KB.
 int peakChild(const std::string& route, const std::string& path) {
     if (route == "pickle") {
         Py_InitializeEx(0);
-        const double grown = python("import pickle, resource\ndata = open('" + path + "', 'rb').read()\nbefore = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
-                                    "value = pickle.loads(data)\n"
-                                    "result = float(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)");
-        std::printf("%.0f\n", grown);
+        python("import pickle\ndata = open('" + path + "', 'rb').read()\nresult = 0.0");
+        resetPeak();
+        const long before = statusKB("VmRSS:");
+        python("value = pickle.loads(data)\nresult = 0.0");
+        std::printf("%ld\n", statusKB("VmHWM:") - before);
         return 0;
     }
     const std::string bytes = readFile(path);
-    const long before = maxResidentKB();
+    resetPeak();
+    const long before = statusKB("VmRSS:");
     if (route == "wire") decodeByWire(bytes);
     else decodeByProtobuf(bytes);
-    std::printf("%ld\n", maxResidentKB() - before);
+    std::printf("%ld\n", statusKB("VmHWM:") - before);
     return 0;
 }
 
@@ -233,9 +243,10 @@ int main(int argc, char** argv) {
         std::printf("%s (%.1f MB of result bytes)\n", w.label, static_cast<double>(bytes.size()) / 1e6);
         std::printf("  pickle.loads        %8.2f ms\n", loads * 1e3);
         std::printf("  before: protobuf    %8.2f ms  ratio %.2f\n", before * 1e3, before / loads);
-        std::printf("  after:  wire reader %8.2f ms  ratio %.2f (goal for the floats <= 2)\n", after * 1e3,
-                    after / loads);
-        if (std::string(w.key) == "floats") {
+        const bool floats = std::string(w.key) == "floats";
+        std::printf("  after:  wire reader %8.2f ms  ratio %.2f%s\n", after * 1e3, after / loads,
+                    floats ? " (goal <= 2)" : "");
+        if (floats) {
             const std::string resultPath = tempFile(bytes);
             const std::string picklePath = resultPath + ".pickle";
             python("import pickle\n" + std::string(w.python) + "\nopen('" + picklePath +

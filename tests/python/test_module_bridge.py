@@ -106,6 +106,42 @@ def test_unparsable_bytes_are_refused_not_decoded(data, capfd):
     assert capfd.readouterr().err == REPORT % NOT_PARSED
 
 
+def _varint(value):
+    out = bytearray()
+    while value >= 0x80:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+
+
+def _field(number, payload):
+    return _varint(number << 3 | 2) + _varint(len(payload)) + payload
+
+
+@pytest.mark.parametrize("data, expected", [
+    # An unknown field of each wire type beside the outputs, as a newer engine may send.
+    (w.result([w.double([2.5])]) + b"\xa0\x06\x07" + b"\xa1\x06" + b"\0" * 8 + b"\xa3\x06\xa4\x06",
+     [2.5]),
+    # The dimensions unpacked, one varint field each, and the kind given twice (the last counts).
+    (_field(1, b"\x08\x05\x08\x04\x10\x01\x10\x01" + _field(3, b"\0\0\0\0\0\0\xf0\x3f")), [1.0]),
+    # The error in two parts, merged.
+    (_field(2, _field(1, b"m")) + _field(2, _field(2, b"id")),
+     {"message": "m", "identifier": "id", "stack_as_str": ""}),
+])
+def test_results_in_other_wire_forms_decode_alike(data, expected):
+    assert decode(data) == expected
+
+
+def test_counts_the_bytes_cannot_hold_are_refused_with_the_report(capfd):
+    struct = b"\x08\x19\x12\x02\x01\x01" + _field(6, b"a") * 1_000_000
+    text = "ORVANE_Array: elements holds 0 entries where the dimensions need 1000000"
+    with pytest.raises(ValueError) as raised:
+        decode(_field(1, struct))
+    assert str(raised.value) == text
+    assert capfd.readouterr().err == REPORT % text
+
+
 def test_non_contiguous_buffer_is_not_accepted():
     with pytest.raises(ValueError) as raised:
         decode(memoryview(b"abcdef")[::2])

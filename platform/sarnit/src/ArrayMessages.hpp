@@ -1,4 +1,5 @@
-// The two converters behind SerializationContext: array to message and message to array.
+// The message converters behind SerializationContext, array to message and message to array, and
+// the table of forms that they and the wire writer and reader share.
 #pragma once
 
 #include <cstddef>

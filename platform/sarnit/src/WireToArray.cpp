@@ -1,4 +1,4 @@
-// Checked ORVANE_Array bytes to Array: numeric data is copied once, from the bytes into its body.
+// ORVANE_Array bytes to Array, checked as they are read: numeric data is copied once, into its body.
 #include <cstring>
 
 #include "ArrayChecks.hpp"
@@ -91,33 +91,33 @@ struct WireToArray::Fields {
     [[gnu::always_inline]] void take(const WireField& f) {
         const bool delimited = f.wireType == wire::kDelimited;
         switch (f.number) {
-                case kType:
-                    if (!delimited) type = static_cast<int32_t>(static_cast<uint32_t>(f.varint));
-                    break;
-                case kDims:
-                    if (!delimited) {
-                        addDim(f.varint);
-                    } else {
-                        wire::Reader packed(f.payload.data, f.payload.size);
-                        uint64_t value = 0;
-                        while (!packed.atEnd()) {
-                            if (!packed.varint(value)) refuseWire();
-                            addDim(value);
-                        }
+            case kType:
+                if (!delimited) type = static_cast<int32_t>(static_cast<uint32_t>(f.varint));
+                break;
+            case kDims:
+                if (!delimited) {
+                    addDim(f.varint);
+                } else {
+                    wire::Reader packed(f.payload.data, f.payload.size);
+                    uint64_t value = 0;
+                    while (!packed.atEnd()) {
+                        if (!packed.varint(value)) refuseWire();
+                        addDim(value);
                     }
-                    break;
-                case kData: if (delimited) data = f.payload; break;
-                case kStrings: strings += delimited; break;
-                case kElements: elements += delimited; break;
-                case kFieldNames: fieldNames += delimited; break;
-                case kClassName: if (delimited) className = f.payload; break;
-                case kExternalDims: externalDims += varintCount(f); break;
-                case kArrayProperties: arrayProperties += delimited; break;
-                case kObjects: objects += delimited; break;
-                case kHandleIds: handleIds += varintCount(f); break;
-                case kEnumNames: enumNames += delimited; break;
-                case kSparse: sparse += delimited; break;
-                default: break;
+                }
+                break;
+            case kData: if (delimited) data = f.payload; break;
+            case kStrings: strings += delimited; break;
+            case kElements: elements += delimited; break;
+            case kFieldNames: fieldNames += delimited; break;
+            case kClassName: if (delimited) className = f.payload; break;
+            case kExternalDims: externalDims += varintCount(f); break;
+            case kArrayProperties: arrayProperties += delimited; break;
+            case kObjects: objects += delimited; break;
+            case kHandleIds: handleIds += varintCount(f); break;
+            case kEnumNames: enumNames += delimited; break;
+            case kSparse: sparse += delimited; break;
+            default: break;
         }
     }
 

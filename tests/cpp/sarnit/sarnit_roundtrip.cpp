@@ -2,7 +2,8 @@
 //   sarnit_roundtrip            ORVANE_Result on stdin -> every lhs decoded and re-encoded -> stdout
 //   sarnit_roundtrip --samples  ORVANE_Params (nargout 3, the sample arrays as rhs) -> stdout
 //   sarnit_roundtrip --names    the sample names, one per line
-//   sarnit_roundtrip --compare  ORVANE_Result on stdin -> "<name> equal|differ" per sample
+//   sarnit_roundtrip --compare  ORVANE_Result on stdin -> "<name> equal|differ" per sample, equal
+//                               when the parser's route and the wire reader both give the sample
 #include <iostream>
 #include <iterator>
 
@@ -20,15 +21,15 @@ std::string readStdin() {
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }
 
-bool readResult(common::ORVANE_Result& r) {
-    if (r.ParseFromString(readStdin())) return true;
+bool readResult(const std::string& bytes, common::ORVANE_Result& r) {
+    if (r.ParseFromString(bytes)) return true;
     std::cerr << "stdin is not an ORVANE_Result\n";
     return false;
 }
 
 int roundTrip() {
     common::ORVANE_Result in, out;
-    if (!readResult(in)) return 2;
+    if (!readResult(readStdin(), in)) return 2;
     if (in.has_error()) *out.mutable_error() = in.error();
     for (const pb::ORVANE_Array& m : in.lhs()) out.mutable_lhs()->AddAllocated(context().convertToProtobuf(decode(m)));
     std::cout << out.SerializeAsString() << std::flush;
@@ -36,15 +37,23 @@ int roundTrip() {
 }
 
 int compare() {
+    const std::string bytes = readStdin();
     common::ORVANE_Result in;
-    if (!readResult(in)) return 2;
+    if (!readResult(bytes, in)) return 2;
+    const std::optional<pb::CallResult> read = context().convertResultFromWire(bytes.data(), bytes.size());
+    if (!read) {
+        std::cerr << "the wire reader refuses stdin\n";
+        return 2;
+    }
     const auto samples = sampleArrays();
-    if (in.lhs_size() != static_cast<int>(samples.size())) {
+    if (in.lhs_size() != static_cast<int>(samples.size()) || read->outputs.size() != samples.size()) {
         std::cerr << "expected " << samples.size() << " arrays, got " << in.lhs_size() << "\n";
         return 1;
     }
-    for (size_t i = 0; i < samples.size(); ++i)
-        std::cout << samples[i].first << (decode(in.lhs(static_cast<int>(i))) == samples[i].second ? " equal\n" : " differ\n");
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const bool equal = decode(in.lhs(static_cast<int>(i))) == samples[i].second && read->outputs[i] == samples[i].second;
+        std::cout << samples[i].first << (equal ? " equal\n" : " differ\n");
+    }
     return 0;
 }
 
