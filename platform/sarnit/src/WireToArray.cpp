@@ -121,6 +121,9 @@ struct WireToArray::Fields {
         }
     }
 
+    // Nested messages of every field: most arrays hold none.
+    size_t messages() const noexcept { return strings + elements + arrayProperties + objects + sparse; }
+
     void addDim(uint64_t value) noexcept {
         if (dims < 2) firstDims[dims] = value;
         ++dims;
@@ -152,7 +155,7 @@ Array WireToArray::read(const MessageBytes& in, unsigned depth) const {
     const Fields f(in);
     const Form form = formOf(f.type);
     if (form == Form::Unknown) refuseKind(f.type);
-    checkUnread(in, f, form);
+    if (f.messages() != 0) checkUnread(in, f, form);
     if (form == Form::Empty) return Array();
 
     const auto kind = static_cast<ArrayType>(f.type);
