@@ -1,10 +1,10 @@
-// Result bytes to arrays, by protobuf's parser (the route before the wire reader) and by the wire
-// reader, each as a ratio against pickle.loads of the same values measured in the same run, and
-// the peak memory of decoding the float list, each route and pickle.loads in a process of its own.
+// Result bytes to arrays by protobuf's parser (before) and by the wire reader (after), against pickle.loads.
 //
-// Run: build/bin/result_decode. This measures the reader alone: the Python side of the decode
-// (building the lists and floats) comes on top in both routes; bench/decode_vs_pickle.py measures
-// the whole of serialized_str_to_py.
+// Each route is timed as a ratio against pickle.loads of the same values in the same run, and the
+// peak memory of decoding the float list is measured for each route and for pickle.loads in a
+// process of its own. Run: build/bin/result_decode. This measures the reader alone: the Python side
+// of the decode (building the lists and floats) comes on top in both routes, and
+// bench/decode_vs_pickle.py measures the whole of serialized_str_to_py.
 #include <Python.h>
 
 #include <malloc.h>

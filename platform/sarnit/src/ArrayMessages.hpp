@@ -1,5 +1,4 @@
-// The message converters behind SerializationContext, array to message and message to array, and
-// the table of forms that they and the wire writer and reader share.
+// The message converters behind SerializationContext, and the table of forms every converter shares.
 #pragma once
 
 #include <cstddef>

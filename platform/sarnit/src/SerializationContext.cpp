@@ -1,4 +1,4 @@
-// The library's entry point: holds the caller's settings and runs the two converters.
+// The library's entry point: holds the caller's settings and runs the converters both ways.
 #include <sarnit/SerializationContext.hpp>
 
 #include "ArrayMessages.hpp"

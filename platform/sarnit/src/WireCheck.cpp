@@ -1,6 +1,4 @@
-// Whether protobuf's parser accepts message bytes, for the parts of a message that no decoder reads
-// and for a whole input that a decoder refused: bytes the parser refuses are refused whatever a
-// decoder found first, as the parser reads everything before any decoding starts.
+// Whether protobuf's parser accepts message bytes, for what no decoder reads and for refused inputs.
 #include "WireFields.hpp"
 #include "WireMessages.hpp"
 

@@ -1,5 +1,4 @@
-// Reading message bytes in place: the check that protobuf's parser would accept them, and the walk
-// over the fields of a message that the readers of arrays and results share.
+// Reading message bytes in place: the parser's checks, and the field walk the readers share.
 #pragma once
 
 #include <cstddef>

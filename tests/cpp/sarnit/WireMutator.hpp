@@ -1,5 +1,4 @@
-// Deterministic mutations of protobuf bytes, of their fields and of the bytes themselves, so that
-// the wire reader can be compared with protobuf's parser on inputs near the valid ones.
+// Deterministic mutations of protobuf bytes, of their fields and of the bytes, near the valid inputs.
 #pragma once
 
 #include <cstdint>

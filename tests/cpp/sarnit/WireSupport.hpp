@@ -1,5 +1,4 @@
-// The two routes from bytes to arrays, protobuf's parser with the message decoder and the wire
-// reader, as comparable outcomes; and small builders of hand-made wire bytes.
+// The parser's route and the wire reader as comparable outcomes, and builders of hand-made wire bytes.
 #pragma once
 
 #include <gtest/gtest.h>

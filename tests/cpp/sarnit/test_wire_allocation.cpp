@@ -1,5 +1,4 @@
-// Counts that the bytes cannot hold are refused before anything is allocated for them: the program
-// counts every byte asked of operator new while the reader runs.
+// Counts that the bytes cannot hold are refused before anything is allocated for them.
 #include <gtest/gtest.h>
 
 #include <atomic>

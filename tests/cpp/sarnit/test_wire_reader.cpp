@@ -1,6 +1,4 @@
-// The wire reader against protobuf's parser and the message decoder: the same array, the same
-// refusal, or the same decoder failure, for every sample, every malformed case, hand-made wire
-// forms and a long run of mutated inputs.
+// The wire reader against protobuf's parser and the message decoder: the same array or the same failure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// What a call's result message holds, read straight from its bytes, with the presence of every
-// optional field kept (an empty identifier is not an absent one).
+// What a call's result message holds, read from its bytes with every optional field's presence.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Converts arrays to ORVANE_Array messages and back; the decoder treats every message as untrusted.
+// Arrays to ORVANE_Array messages and back, and message bytes straight to arrays; all input untrusted.
 #pragma once
 
 #include <cstddef>
