@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sarnit/WireFormat.hpp>
+
 #include "ORVANEParams.pb.h"
 #include "arraymodel/ArrayModel.hpp"
 #include "module/support/ErrorBoundary.hpp"
@@ -24,6 +26,7 @@ namespace {
 namespace od = brevant::orvanedata;
 namespace common = brevant::protobuf::common;
 namespace msg = PythonOrvaneDataArray::detail;
+namespace wire = brevant::orvanedata::protobuf::wire;
 
 // Standard error, not Python's sys.stderr: the report is for whoever runs the process.
 void writeDecodeReport(const char* what) {
@@ -107,40 +110,29 @@ public:
         const ODAPBConverter::Factory factory;  // the call's one factory and context
         const std::vector<od::Array>& elements = od::raw::cellElements(args);
         arguments_.reserve(elements.size());
-        size_ = 1 + varintSize(nargout_);
+        size_ = wire::tagSize(kNargout) + wire::varintSize(nargout_);
         for (const od::Array& element : elements) {
             arguments_.push_back(factory.serialization.wireWriter(element));
-            size_ += 1 + varintSize(arguments_.back().size()) + arguments_.back().size();
+            size_ += wire::delimitedSize(kArgument, arguments_.back().size());
         }
     }
 
     size_t size() const noexcept { return size_; }
 
     uint8_t* write(uint8_t* out) const {
-        *out++ = kNargoutTag;
-        out = putVarint(nargout_, out);
+        out = wire::putTag(kNargout, wire::kVarint, out);
+        out = wire::putVarint(nargout_, out);
         for (const od::protobuf::ArrayWireWriter& argument : arguments_) {
-            *out++ = kArgumentTag;
-            out = putVarint(argument.size(), out);
+            out = wire::putTag(kArgument, wire::kDelimited, out);
+            out = wire::putVarint(argument.size(), out);
             out = argument.write(out);
         }
         return out;
     }
 
 private:
-    static constexpr uint8_t kNargoutTag = common::ORVANE_Params::kNargoutFieldNumber << 3 | 0;  // varint
-    static constexpr uint8_t kArgumentTag = common::ORVANE_Params::kRhsFieldNumber << 3 | 2;     // length-delimited
-
-    static size_t varintSize(uint64_t value) noexcept {
-        size_t n = 1;
-        for (; value >= 0x80; value >>= 7) ++n;
-        return n;
-    }
-    static uint8_t* putVarint(uint64_t value, uint8_t* out) noexcept {
-        for (; value >= 0x80; value >>= 7) *out++ = static_cast<uint8_t>(value | 0x80);
-        *out++ = static_cast<uint8_t>(value);
-        return out;
-    }
+    static constexpr uint32_t kNargout = common::ORVANE_Params::kNargoutFieldNumber;
+    static constexpr uint32_t kArgument = common::ORVANE_Params::kRhsFieldNumber;
 
     uint64_t nargout_ = 0;
     std::vector<od::protobuf::ArrayWireWriter> arguments_;

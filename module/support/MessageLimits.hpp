@@ -3,9 +3,11 @@
 
 #include <cstddef>
 
+#include <sarnit/WireFormat.hpp>
+
 namespace PythonOrvaneDataArray::detail {
 
 // A message is parsed from one contiguous buffer whose length protobuf holds in an int.
-inline constexpr size_t kMaxMessageBytes = 2147483647;
+inline constexpr size_t kMaxMessageBytes = brevant::orvanedata::protobuf::wire::kMaxMessageBytes;
 
 }  // namespace PythonOrvaneDataArray::detail
