@@ -2,7 +2,6 @@
 #include "module/ODAPBConverter.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
