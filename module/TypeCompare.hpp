@@ -22,9 +22,13 @@ PyObject* type_compare(T* self, PyObject* other, int op, const std::string& type
     if (isSameType(other) != 1) return raiseError(PyExc_TypeError, CompareObjectOnly, typeName);
     switch (op) {
         case Py_EQ:
-            return PyBool_FromLong(equal(self, reinterpret_cast<T*>(other)) ? 1 : 0);
-        case Py_NE:
-            return PyBool_FromLong(equal(self, reinterpret_cast<T*>(other)) ? 0 : 1);
+        case Py_NE: {
+            const bool same = equal(self, reinterpret_cast<T*>(other));
+            // An equality that compares held Python values fails with whatever their own
+            // comparison raised.
+            if (PyErr_Occurred() != nullptr) return raisedAlready();
+            return PyBool_FromLong(same == (op == Py_EQ) ? 1 : 0);
+        }
         case Py_LT:
             return raiseError(PyExc_TypeError, ObjectCantBeLessThan, typeName);
         case Py_LE:

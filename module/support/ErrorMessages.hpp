@@ -209,6 +209,10 @@ inline constexpr const char* TypeObjectNotRetrieved[] = {
 inline constexpr const char* ObjectLengthTooLarge[] = {
     "length of 'orvane.object' object does not fit in an index-sized integer", nullptr};
 
+// RuntimeError: an orvane.dictionary_iter whose dictionary grew or shrank while it walked, in the
+// interpreter's own words for its dicts.
+inline constexpr const char* DictionaryChangedSize[] = {"dictionary changed size during iteration", nullptr};
+
 inline constexpr const char* InvalidModule[] = {"Invalid module", nullptr};
 inline constexpr const char* ModuleIsNull[] = {"Module is null", nullptr};
 inline constexpr const char* NotOnePositionalArgument[] = {
