@@ -62,6 +62,26 @@ inline const std::vector<Array>& structFieldValues(const Array& array) {
     return array.getImpl()->fieldValues();
 }
 
+// Writable storage of the same kinds, for a fill that holds the array through this one handle: the
+// body is unshared first, as every write does, so that such a fill never copies it. Null for an
+// array without elements; another kind throws what a view of it would throw.
+template <typename E>
+E* mutableFlatData(Array& array) {
+    detail::checkViewKind(array, GetArrayType<E>::type);
+    if (array.getNumberOfElements() == 0) return nullptr;
+    return reinterpret_cast<E*>(array.mutableImpl()->data());
+}
+
+inline std::vector<optional<std::u16string>>& mutableStringElements(Array& array) {
+    detail::checkViewKind(array, ArrayType::ORVANE_STRING);
+    return array.mutableImpl()->strings();
+}
+
+inline std::vector<Array>& mutableCellElements(Array& array) {
+    detail::checkViewKind(array, ArrayType::CELL);
+    return array.mutableImpl()->cells();
+}
+
 // The number of objects an object array (value objects or handle references) stores: an index
 // below it reaches an element, whatever the array's external dimensions describe.
 inline size_t storedObjectCount(const Array& array) {

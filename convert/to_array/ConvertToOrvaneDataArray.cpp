@@ -3,6 +3,7 @@
 
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
+#include "convert/to_array/DictionaryConverters.hpp"
 #include "convert/to_array/ObjectConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/OxPyCapsule.hpp"
@@ -68,6 +69,7 @@ ConvertToOrvaneDataArrayFactory::Table::Entries ConvertToOrvaneDataArrayFactory:
         {"orvane.uint64", make<OxPyUint64ToUint64>()},
         {"orvane.logical", make<OxPyLogicalToLogical>()},
         {"orvane.object", make<PyObjectToObject>()},
+        {"orvane.dictionary", make<PyDictionaryToDictionary>()},
         {"<buffer>", make<BufferProtocolObjectToBuffer>()},
         {"numpy.ndarray", make<NumpyNDArrayObjectToBuffer>()},
     };
