@@ -8,6 +8,7 @@
 
 #include "convert/to_python/ConvertODAToPyObject.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
+#include "module/support/PythonUtil.hpp"
 
 namespace PythonOrvaneDataArray::detail {
 
@@ -64,5 +65,23 @@ private:
 // The visitor's case for the array's kind. Sparse kinds throw EArrayUnknownDataType with their
 // name, kinds without a typed view (0, 26, unnamed numbers) with an empty one.
 PyObject* applyElementVisitor(const Array& array, const ConvertElementToPythonVisitor& visitor);
+
+// Every element of array in column-major order, each converted as applyElementVisitor converts it,
+// through one typed view for the whole walk. each(index, element) takes every result, held, and
+// returns false to stop; the walk gives false when an element failed (its exception set) or each
+// stopped it. Throws where applyElementVisitor throws.
+template <typename Each>
+bool applyElementVisitorToEach(const Array& array, const ConvertElementToPythonVisitor::ConverterPtr& converter,
+                               Each&& each) {
+    const size_t count = array.getNumberOfElements();
+    return brevant::orvanedata::apply_visitor(array, [&](const auto& view) -> bool {
+        for (size_t i = 0; i < count; ++i) {
+            PythonUtil::PyObjectWithGuard element =
+                PythonUtil::PyObjectWithGuard::steal(ConvertElementToPythonVisitor(i, converter)(view));
+            if (!element || !each(i, std::move(element))) return false;
+        }
+        return true;
+    });
+}
 
 }  // namespace PythonOrvaneDataArray::detail

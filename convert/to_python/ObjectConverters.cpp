@@ -22,7 +22,7 @@ OrvaneObjectToPyObject::ClassConversion OrvaneObjectToPyObject::conversionForCla
     static constexpr Row rows[] = {
         {"datetime", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
         {"duration", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
-        {"dictionary", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
+        {"dictionary", &OrvaneObjectToPyObject::convertDictionary},
         {"table", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
         {"timetable", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
         {"missing", &OrvaneObjectToPyObject::convertMissing},

@@ -24,6 +24,9 @@ public:
     // without one of its own.
     static ClassConversion conversionForClass(const std::string& className) noexcept;
 
+    // A "dictionary" value object as a new orvane.dictionary (DictionaryConverters.cpp).
+    PyObject* convertDictionary(const Array& array) const;
+
 private:
     PyObject* convertMissing(const Array& array) const;
 };
