@@ -136,6 +136,14 @@ public:
 
     CharArray createCharArray(const std::string& text) { return createCharArray(widenAscii(text)); }
 
+    // A 1-by-1 string array whose element takes the text over: no copy and no element reference,
+    // for the scalars made once per key, value or table cell.
+    TypedArray<optional<std::u16string>> createStringScalar(std::u16string text) {
+        Array array(impl::ArrayImpl::create(ArrayType::ORVANE_STRING, {1, 1}));
+        array.getImpl()->strings().front().emplace(std::move(text));
+        return TypedArray<optional<std::u16string>>(std::move(array));
+    }
+
     template <typename... Elements>
     TypedArray<Array> createCellArray(std::vector<size_t> dims, const Elements&... elements) {
         TypedArray<Array> cell = createArray<Array>(std::move(dims));

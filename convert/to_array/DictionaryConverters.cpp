@@ -239,7 +239,7 @@ private:
         } else {
             const std::vector<String>& strings = od::raw::stringElements(target_);
             for (size_t i = 0; i < written; ++i) {
-                cells[i] = strings[i] ? Array(factory_.createScalar(*strings[i]))
+                cells[i] = strings[i] ? Array(factory_.createStringScalar(*strings[i]))
                                       : factory_.createArray(ArrayType::ORVANE_STRING, {1, 1});
             }
         }

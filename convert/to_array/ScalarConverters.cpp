@@ -86,7 +86,7 @@ std::optional<Array> PyStrToCharOrString::convert(PyObject* obj, const std::opti
     if (options.has_value() && options->getConvertPyStrToString()) {
         std::optional<std::u16string> text = convertToUstring(obj);
         if (!text) return std::nullopt;
-        return getFactory().createScalar(std::move(*text));
+        return getFactory().createStringScalar(std::move(*text));
     }
     // The char row is filled straight from the encoder's buffer, past its byte-order mark.
     PythonUtil::PyObjectWithGuard bytes = utf16Bytes(obj);
