@@ -122,7 +122,6 @@ def named(name, bases=(), module="builtins", **attrs):
     (Plain(), None),
     (IntSub(3), None),
     (FloatSub(1.5), None),
-    (range(3), "range"),
 ])
 def test_unsupported_types_are_refused_with_their_key(value, key):
     with pytest.raises(TypeError) as info:

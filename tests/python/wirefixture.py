@@ -259,6 +259,19 @@ def value_object(cls, props=None, dims=None, external_dims=None, array_props=Non
                array_properties=_props(array_props), objects=tuple(_props(p) for p in per_element))
 
 
+def dictionary(key, value, key_combined=True, value_combined=True, version=1):
+    """A 1-by-1 "dictionary" value object holding Key and Value descriptions, as the engine
+    stores one with pairs."""
+    return value_object("dictionary", {"data": struct({
+        "Version": uint64(version), "IsKeyCombined": logical(key_combined),
+        "IsValueCombined": logical(value_combined), "Key": key, "Value": value})})
+
+
+def unconfigured_dictionary(version=1):
+    """A 1-by-1 "dictionary" value object without pairs."""
+    return value_object("dictionary", {"data": struct({"Version": uint64(version), "Unconfigured": logical(True)})})
+
+
 def handle(cls, ids, dims=None):
     """Handle references of class cls, one id per element."""
     items = _as_list(ids)

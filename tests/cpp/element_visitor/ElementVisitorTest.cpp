@@ -21,6 +21,7 @@ namespace {
 
 namespace od = brevant::orvanedata;
 using PythonOrvaneDataArray::detail::applyElementVisitor;
+using PythonOrvaneDataArray::detail::applyElementVisitorToEach;
 using PythonOrvaneDataArray::detail::ConvertElementToPythonVisitor;
 using PythonOrvaneDataArray::detail::ConvertODAToPyObjectFactory;
 using PythonUtil::PyObjectWithGuard;
@@ -122,6 +123,20 @@ std::vector<Case> everyElementCases() {
     };
 }
 
+// The walk over a whole array through one view gives each element exactly as the visitor alone does.
+TEST_P(EveryElement, OneWalkGivesTheSameElements) {
+    const Case& c = GetParam();
+    const ConvertODAToPyObjectFactory::ConverterPtr converter = nullptr;
+    std::vector<std::string> reprs;
+    EXPECT_TRUE(applyElementVisitorToEach(c.array, converter, [&](size_t index, PyObjectWithGuard value) {
+        EXPECT_EQ(index, reprs.size());
+        reprs.push_back(reprOf(value));
+        return true;
+    }));
+    EXPECT_EQ(reprs, c.reprs) << c.name;
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryElement, ::testing::ValuesIn(everyElementCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.name;
@@ -133,6 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryElement, ::testing::ValuesIn(everyElementCa
 TEST(ElementVisitor, LoneSurrogateCharIsADecodeError) {
     const od::Array pair = chars({1, 2}, u"\U0001F600");
     EXPECT_FALSE(element(pair, 0));
+    EXPECT_EQ(takeError().rfind("UnicodeDecodeError: ", 0), 0u);
+    // The walk stops at the failing element with its error.
+    size_t taken = 0;
+    EXPECT_FALSE(applyElementVisitorToEach(pair, nullptr, [&](size_t, PyObjectWithGuard) { return ++taken, true; }));
+    EXPECT_EQ(taken, 0u);
     EXPECT_EQ(takeError().rfind("UnicodeDecodeError: ", 0), 0u);
 }
 
