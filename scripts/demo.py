@@ -51,6 +51,8 @@ def main():
         values.append(numpy.arange(6, dtype=numpy.float64).reshape(2, 3))
     except ImportError:
         pass
+    import orvane
+    values.append(orvane.dictionary({"gain": 1.5, "label": "x"}))
     values = tuple(values)
     params = tandrel.py_to_serialized_str(values, nargout=len(values))
     print(f"parameters message: {len(params)} bytes")
