@@ -266,7 +266,8 @@ private:
     bool mergeChainMap(PyObject* chainMap);
     bool setNumItems();
     bool takePairs();
-    bool homogeneous(size_t side) const;
+    using Side = PyObjectWithGuard DictPairs::value_type::*;
+    bool homogeneous(Side side) const;
     Array onePair(Array key, Array value);
     Array configured(bool keyCombined, bool valueCombined, Array keys, Array values);
     Array unconfigured();
@@ -305,8 +306,8 @@ std::optional<Array> MappingConversion::run(PyObject* obj) {
 
     PairSide keys(factory_, count);
     PairSide values(factory_, count);
-    if (!keys.start(homogeneous(0), *firstKey, UnexpectedKey) ||
-        !values.start(homogeneous(1), *firstValue, UnexpectedValue))
+    if (!keys.start(homogeneous(&DictPairs::value_type::first), *firstKey, UnexpectedKey) ||
+        !values.start(homogeneous(&DictPairs::value_type::second), *firstValue, UnexpectedValue))
         return std::nullopt;
     if (!keys.put(0, std::move(*firstKey)) || !values.put(0, std::move(*firstValue))) return std::nullopt;
     for (size_t i = 1; i < count; ++i) {
@@ -397,12 +398,11 @@ bool MappingConversion::takePairs() {
     return true;
 }
 
-// Whether every key (side 0) or value (side 1) is of the first one's Python type or a subtype.
-bool MappingConversion::homogeneous(size_t side) const {
-    auto part = [side](const auto& pair) { return side == 0 ? pair.first.get() : pair.second.get(); };
-    PyTypeObject* firstType = Py_TYPE(part(pairs_.front()));
+// Whether every key (or value) is of the first one's Python type or a subtype; kinds are not compared.
+bool MappingConversion::homogeneous(Side side) const {
+    PyTypeObject* firstType = Py_TYPE((pairs_.front().*side).get());
     for (size_t i = 1; i < pairs_.size(); ++i) {
-        if (!PyObject_TypeCheck(part(pairs_[i]), firstType)) return false;
+        if (!PyObject_TypeCheck((pairs_[i].*side).get(), firstType)) return false;
     }
     return true;
 }
