@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs (Debian packages), then configures and builds the tree.
 # Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+# The extra arguments choose the interpreter and the ABI of a build, e.g.
+#   -DPython3_EXECUTABLE=/path/to/venv/bin/python -DTANDREL_STABLE_ABI=ON
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
@@ -8,7 +10,7 @@ shift || true
 
 packages=(cmake g++ ninja-build pkg-config libprotobuf-dev protobuf-compiler python3-dev
           python3-numpy python3-pandas python3-pytest python3-protobuf python3-hypothesis
-          libboost-dev libgtest-dev libgmock-dev tzdata)
+          python3-venv libboost-dev libgtest-dev libgmock-dev tzdata)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

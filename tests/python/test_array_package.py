@@ -49,6 +49,15 @@ def test_arrays_are_unhashable_and_not_subclassable(name):
         hash(t([1]))
     with pytest.raises(TypeError):
         type("Sub", (t,), {})
+    with pytest.raises(TypeError):
+        t.size = None
+
+
+def test_the_package_exports_its_types_and_capsule_only():
+    # Test probes that read any integer as a body address must never ship with the package.
+    for probe in ("_body_use_count", "_body_add_ref", "_body_release", "_new_body"):
+        assert not hasattr(oxpy, probe)
+    assert sorted(name for name in vars(oxpy) if not name.startswith("__")) == sorted(TYPE_NAMES + ["_capi"])
 
 
 def test_the_array_package_needs_no_numpy():
@@ -266,6 +275,14 @@ def test_equality_needs_same_type_shape_and_values():
     assert a != [[1.0, 2.0, 3.0]]
     with pytest.raises(TypeError):
         a < a
+
+
+def test_refused_comparisons_return_not_implemented_with_its_reference():
+    a = orvane.double([1])
+    before = sys.getrefcount(NotImplemented)
+    for _ in range(100):
+        assert a.__eq__("text") is NotImplemented
+    assert sys.getrefcount(NotImplemented) == before
 
 
 @pytest.mark.parametrize("value, text", [

@@ -9,6 +9,7 @@ import pytest
 
 import orvane
 import orvanemultidimarrayforpython as oxpy
+import oxpy_probes as probes
 import wirefixture as w
 from calls import encode, encode_one as one
 
@@ -245,11 +246,11 @@ def test_round_trips_leave_reference_counts_unchanged():
     view = memoryview(b"xyz")
     objects = [package, arr, view, arr.dtype]
     before = [sys.getrefcount(o) for o in objects]
-    uses = oxpy._body_use_count(package)
+    uses = probes.use_count(package)
     for _ in range(3000):
         encode(package, arr, view)
     assert [sys.getrefcount(o) for o in objects] == before
-    assert oxpy._body_use_count(package) == uses
+    assert probes.use_count(package) == uses
 
 
 # ---- the capsule's slots, replaced for one test ---------------------------------------------------

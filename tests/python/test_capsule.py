@@ -8,6 +8,7 @@ import pytest
 
 import orvane
 import orvanemultidimarrayforpython as oxpy
+import oxpy_probes as probes
 
 CAPSULE_NAME = b"orvanemultidimarrayforpython._capi"
 TYPE_NAMES = ["double", "single", "int8", "int16", "int32", "int64",
@@ -57,13 +58,13 @@ def test_capsule_imports_by_name():
 def test_get_impl_gives_one_new_reference(name, complex_):
     arr = getattr(orvane, name)([[1, 0, 1]], is_complex=complex_)
     refs = sys.getrefcount(arr)
-    uses = oxpy._body_use_count(arr)
+    uses = probes.use_count(arr)
     body = get_impl(arr)
-    assert body and oxpy._body_use_count(body) == uses + 1
+    assert body and probes.use_count(body) == uses + 1
     assert get_impl(arr) == body  # the same body each time
-    oxpy._body_release(body)
-    oxpy._body_release(body)
-    assert oxpy._body_use_count(arr) == uses
+    probes.release(body)
+    probes.release(body)
+    assert probes.use_count(arr) == uses
     assert sys.getrefcount(arr) == refs
 
 
@@ -85,20 +86,20 @@ def test_create_from_impl_takes_over_the_reference():
     body = get_impl(arr)
     wrapped = create_from_impl(body)
     assert type(wrapped) is orvane.double and wrapped == arr
-    assert oxpy._body_use_count(arr) == 2  # shared with arr, no extra reference left behind
+    assert probes.use_count(arr) == 2  # shared with arr, no extra reference left behind
     assert sys.getrefcount(wrapped) == 2
     del wrapped
     gc.collect()
-    assert oxpy._body_use_count(arr) == 1
+    assert probes.use_count(arr) == 1
 
 
 @pytest.mark.parametrize("kind", sorted(TYPE_OF_KIND))
 def test_create_from_impl_chooses_the_type_by_kind(kind):
-    body = oxpy._new_body(kind, (2, 3))
+    body = probes.new_body(kind, (2, 3))
     arr = create_from_impl(body)
     name = TYPE_OF_KIND[kind]
     assert type(arr) is getattr(orvane, name)
-    assert arr.size == (2, 3) and oxpy._body_use_count(arr) == 1
+    assert arr.size == (2, 3) and probes.use_count(arr) == 1
     zero = False if name == "logical" else (0j if kind >= COMPLEX_DOUBLE else 0)
     assert arr.tolist() == [[zero] * 3] * 2
     if name != "logical":
@@ -107,12 +108,12 @@ def test_create_from_impl_chooses_the_type_by_kind(kind):
 
 @pytest.mark.parametrize("kind", [CHAR, CELL])
 def test_create_from_impl_releases_the_reference_when_it_fails(kind):
-    body = oxpy._new_body(kind, (1, 1))
-    oxpy._body_add_ref(body)
+    body = probes.new_body(kind, (1, 1))
+    probes.add_ref(body)
     with pytest.raises(TypeError):
         create_from_impl(body)
-    assert oxpy._body_use_count(body) == 1
-    oxpy._body_release(body)
+    assert probes.use_count(body) == 1
+    probes.release(body)
 
 
 def test_create_from_impl_refuses_null():
@@ -142,7 +143,7 @@ def test_create_from_buffer_copies_with_shape_and_kind(make, kind, size, rows):
     refs = sys.getrefcount(source)
     arr, written = from_buffer(source)
     assert written == kind and arr.size == size and arr.tolist() == rows
-    assert oxpy._body_use_count(arr) == 1
+    assert probes.use_count(arr) == 1
     del arr
     assert sys.getrefcount(source) == refs  # the buffer view was released
 
@@ -229,9 +230,9 @@ def test_buffer_path_leaves_the_body_with_the_caller():
     release_array(arr)
     del arr  # the package array is gone; the body lives on in the caller's reference
     gc.collect()
-    assert kind == INT16 and oxpy._body_use_count(body) == 1
+    assert kind == INT16 and probes.use_count(body) == 1
     again = create_from_impl(body)
-    assert again.tolist() == [[3, -4]] and oxpy._body_use_count(again) == 1
+    assert again.tolist() == [[3, -4]] and probes.use_count(again) == 1
 
 
 # ---- slot 4 --------------------------------------------------------------------------------------

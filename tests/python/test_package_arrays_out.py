@@ -7,6 +7,7 @@ import pytest
 
 import orvane
 import orvanemultidimarrayforpython as oxpy
+import oxpy_probes as probes
 import tandrel
 import wirefixture as w
 from calls import decode, round_trip
@@ -115,7 +116,7 @@ def test_package_array_survives_a_round_trip():
 
 def test_result_owns_its_body_alone():
     matrix, mask = decode(w.double([1, 2, 3, 4], dims=(2, 2)), w.logical([True, False]))
-    assert oxpy._body_use_count(matrix) == 1 and oxpy._body_use_count(mask) == 1
+    assert probes.use_count(matrix) == 1 and probes.use_count(mask) == 1
     assert sys.getrefcount(matrix) == 2 and sys.getrefcount(mask) == 2
 
 
@@ -124,7 +125,7 @@ def test_many_decodes_keep_counts_steady():
     before = sys.getrefcount(result)
     for _ in range(3000):
         column, row = tandrel.serialized_str_to_py(result)
-        assert oxpy._body_use_count(column) == 1 and oxpy._body_use_count(row) == 1
+        assert probes.use_count(column) == 1 and probes.use_count(row) == 1
         assert sys.getrefcount(column) == 2 and sys.getrefcount(row) == 2
     assert sys.getrefcount(result) == before
 

@@ -2,6 +2,7 @@
 #include "element_kinds.hpp"
 
 #include "py_ref.hpp"
+#include "py_compat.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -233,10 +234,11 @@ bool realFromFloat(PyObject* obj, Element& out)
 
 bool complexFromComplex(PyObject* obj, Element& out)
 {
-    Py_complex c = PyComplex_AsCComplex(obj);
-    if (c.real == -1.0 && PyErr_Occurred()) return false;
-    out.re = realScalar(c.real);
-    out.im = realScalar(c.imag);
+    double real = 0.0;
+    double imag = 0.0;
+    if (!complexParts(obj, real, imag)) return false;
+    out.re = realScalar(real);
+    out.im = realScalar(imag);
     out.complex = true;
     return true;
 }
@@ -252,16 +254,15 @@ bool elementFromPython(PyObject* obj, Element& out)
     }
     if (PyLong_Check(obj)) return scalarFromPyLong(obj, out.re);
     if (PyFloat_Check(obj)) {
-        out.re = realScalar(PyFloat_AS_DOUBLE(obj));
+        out.re = realScalar(PyFloat_AsDouble(obj));
         return true;
     }
     if (PyComplex_Check(obj)) return complexFromComplex(obj, out);
     // Other number types (numpy scalars, Fraction, Decimal) by the number class they declare first:
     // their protocols overlap (every Real offers __complex__, numpy's bool_ offers __index__ only
     // under protest), so the protocols alone come after.
-    PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
-    const bool hasIndex = nb && nb->nb_index;
-    const bool hasFloat = nb && nb->nb_float;
+    const bool hasIndex = hasNumberSlot(obj, Py_nb_index);
+    const bool hasFloat = hasNumberSlot(obj, Py_nb_float);
     int is = isNumberClass(obj, NumberClass::Integral);
     if (is < 0) return false;
     if (is && hasIndex) return scalarFromIndex(obj, out.re);
@@ -273,7 +274,8 @@ bool elementFromPython(PyObject* obj, Element& out)
     if (PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__complex__"))
         return complexFromComplex(obj, out);
     if (hasIndex) return scalarFromIndex(obj, out.re);
-    PyErr_Format(PyExc_TypeError, "expected a number, not '%.200s'", Py_TYPE(obj)->tp_name);
+    PyRef name = typeNameOf(obj);
+    if (name) PyErr_Format(PyExc_TypeError, "expected a number, not '%U'", name.get());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "buffer_to_body.hpp"
 #include "guarded.hpp"
 #include "py_ref.hpp"
+#include "py_compat.hpp"
 
 #include <cstring>
 #include <optional>
@@ -14,11 +15,18 @@ namespace oxpy {
 
 namespace {
 
-PyTypeObject gTypes[kPackageKindCount];
+// Made once per process, at the first import, and kept for its life.
+PyTypeObject* gTypes[kPackageKindCount] = {};
 
 using Dims = std::vector<size_t>;
 
-size_t typeIndex(PyTypeObject* type) noexcept { return static_cast<size_t>(type - gTypes); }
+// The package type's index, or kPackageKindCount for any other type.
+size_t typeIndex(PyTypeObject* type) noexcept
+{
+    size_t k = 0;
+    while (k < kPackageKindCount && gTypes[k] != type) ++k;
+    return k;
+}
 
 const PackageKind& kindOf(PyObject* self) noexcept { return kPackageKinds[typeIndex(Py_TYPE(self))]; }
 
@@ -67,9 +75,9 @@ bool parseSize(PyObject* size, Dims& dims)
     // A tuple of our own: an item's __index__ may change a list given as the size.
     PyRef items = PyRef::steal(PySequence_Tuple(size));
     if (!items) return false;
-    Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+    Py_ssize_t n = PyTuple_Size(items.get());
     for (Py_ssize_t k = 0; k < n; ++k) {
-        Py_ssize_t d = PyNumber_AsSsize_t(PyTuple_GET_ITEM(items.get(), k), PyExc_OverflowError);
+        Py_ssize_t d = PyNumber_AsSsize_t(PyTuple_GetItem(items.get(), k), PyExc_OverflowError);
         if (d == -1 && PyErr_Occurred()) return false;
         if (d < 0) {
             PyErr_SetString(PyExc_ValueError, "size must not hold negative dimensions");
@@ -127,11 +135,11 @@ private:
         // __index__ may change or empty the caller's list.
         PyRef items = PyRef::steal(PySequence_Tuple(obj));
         if (!items) return false;
-        const size_t n = static_cast<size_t>(PyTuple_GET_SIZE(items.get()));
+        const size_t n = static_cast<size_t>(PyTuple_Size(items.get()));
         if (n != shape_[depth]) return notRectangular();
         const bool leaf = depth + 1 == shape_.size();
         for (size_t i = 0; i < n; ++i) {
-            PyObject* item = PyTuple_GET_ITEM(items.get(), static_cast<Py_ssize_t>(i));  // borrowed from items
+            PyObject* item = PyTuple_GetItem(items.get(), static_cast<Py_ssize_t>(i));  // borrowed from items
             const size_t at = offset + i * strides_[depth];
             if (isNestedSequence(item) != !leaf) return notRectangular();
             if (!leaf) {
@@ -245,7 +253,8 @@ BodyPtr bodyFromInitializer(const PackageKind& kind, PyObject* init, bool reques
 
 PyObject* allocateArray(PyTypeObject* type, BodyPtr body)
 {
-    PyObject* self = type->tp_alloc(type, 0);
+    auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+    PyObject* self = alloc(type, 0);
     if (!self) return nullptr;
     reinterpret_cast<PackageArrayObject*>(self)->body = body.detach();
     return self;
@@ -286,8 +295,10 @@ PyObject* newArray(PyTypeObject* type, PyObject* args, PyObject* kwds)
 
 void deallocArray(PyObject* self)
 {
+    PyTypeObject* type = Py_TYPE(self);
     if (Body* body = bodyOf(self)) body->release();
-    Py_TYPE(self)->tp_free(self);
+    reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free))(self);
+    if (PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) Py_DECREF(type);  // instances own their heap type
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -310,8 +321,7 @@ PyObject* nestedList(PyObject* self, const Dims& dims, const std::vector<size_t>
         const size_t at = offset + j * strides[level];
         PyObject* item = level + 1 == dims.size() ? elementAt(self, at)
                                                   : nestedList(self, dims, strides, level + 1, at);
-        if (!item) return nullptr;
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(j), item);
+        if (!item || PyList_SetItem(list.get(), static_cast<Py_ssize_t>(j), item) < 0) return nullptr;
     }
     return list.release();
 }
@@ -330,9 +340,10 @@ bool appendRepr(std::string& out, PyObject* value)
 {
     PyRef text = PyRef::steal(PyObject_Repr(value));
     if (!text) return false;
-    const char* utf8 = PyUnicode_AsUTF8(text.get());
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &size);
     if (!utf8) return false;
-    out += utf8;
+    out.append(utf8, static_cast<size_t>(size));
     return true;
 }
 
@@ -383,8 +394,9 @@ Py_ssize_t arrayLength(PyObject* self) { return static_cast<Py_ssize_t>(bodyOf(s
 PyObject* subscript(PyObject* self, PyObject* key)
 {
     if (!PyIndex_Check(key)) {
-        PyErr_Format(PyExc_TypeError, "%s indices must be integers, not '%.200s'", kindOf(self).typeName,
-                     Py_TYPE(key)->tp_name);
+        PyRef name = typeNameOf(key);
+        if (name)
+            PyErr_Format(PyExc_TypeError, "%s indices must be integers, not '%U'", kindOf(self).typeName, name.get());
         return nullptr;
     }
     Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
@@ -416,8 +428,7 @@ PyObject* getSize(PyObject* self, void*)
     if (!tuple) return nullptr;
     for (size_t k = 0; k < dims.size(); ++k) {
         PyObject* d = PyLong_FromSize_t(dims[k]);
-        if (!d) return nullptr;
-        PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(k), d);
+        if (!d || PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(k), d) < 0) return nullptr;
     }
     return tuple.release();
 }
@@ -528,10 +539,6 @@ PyGetSetDef gLogicalGetSet[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PyMappingMethods gMapping = {arrayLength, subscript, nullptr};
-
-PyBufferProcs gBuffer = {getBuffer, releaseBuffer};
-
 const char kDoc[] =
     "Column-major array of one element kind.\n\n"
     "(initializer=None, *, size=None, is_complex=False)\n\n"
@@ -542,13 +549,74 @@ const char kDoc[] =
     "elements even when every value given is real. len() is the number of elements and\n"
     "a[k] reads element k in column-major order.";
 
+// How a type object is made is the one thing that differs between the builds. The full build
+// makes static types, as CPython's own: their tp_name "orvane.double" is the whole name, with no
+// "__module__" entry in the type's dictionary, and the module keys its converters by exactly that.
+// The stable ABI has no static types: there a heap type is made from a spec of the same name, whose
+// __module__ and __name__ give the same full name.
+#ifdef Py_LIMITED_API
+PyTypeObject* makeType(size_t k)
+{
+    const PackageKind& kind = kPackageKinds[k];
+    PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void*>(deallocArray)},
+        {Py_tp_repr, reinterpret_cast<void*>(reprArray)},
+        {Py_mp_length, reinterpret_cast<void*>(arrayLength)},
+        {Py_mp_subscript, reinterpret_cast<void*>(subscript)},
+        {Py_tp_hash, reinterpret_cast<void*>(PyObject_HashNotImplemented)},
+        {Py_bf_getbuffer, reinterpret_cast<void*>(getBuffer)},
+        {Py_bf_releasebuffer, reinterpret_cast<void*>(releaseBuffer)},
+        {Py_tp_doc, const_cast<char*>(kDoc)},
+        {Py_tp_richcompare, reinterpret_cast<void*>(richCompare)},
+        {Py_tp_methods, gMethods},
+        {Py_tp_getset, kind.complexKind == ArrayType::UNKNOWN ? gLogicalGetSet : gNumericGetSet},
+        {Py_tp_new, reinterpret_cast<void*>(newArray)},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {
+        kind.typeName,  // kept by the type: a literal
+        static_cast<int>(sizeof(PackageArrayObject)),
+        0,
+        // no Py_TPFLAGS_BASETYPE: every instance is exactly one of these
+        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+        slots,
+    };
+    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+}
+#else
+PyMappingMethods gMapping = {arrayLength, subscript, nullptr};
+
+PyBufferProcs gBuffer = {getBuffer, releaseBuffer};
+
+PyTypeObject gStaticTypes[kPackageKindCount];
+
+PyTypeObject* makeType(size_t k)
+{
+    const PackageKind& kind = kPackageKinds[k];
+    PyTypeObject& type = gStaticTypes[k];
+    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
+    type.tp_name = kind.typeName;
+    type.tp_basicsize = sizeof(PackageArrayObject);
+    type.tp_dealloc = deallocArray;
+    type.tp_repr = reprArray;
+    type.tp_as_mapping = &gMapping;
+    type.tp_hash = PyObject_HashNotImplemented;
+    type.tp_as_buffer = &gBuffer;
+    type.tp_flags = Py_TPFLAGS_DEFAULT;  // no subclasses: every instance is exactly one of these
+    type.tp_doc = kDoc;
+    type.tp_richcompare = richCompare;
+    type.tp_methods = gMethods;
+    type.tp_getset = kind.complexKind == ArrayType::UNKNOWN ? gLogicalGetSet : gNumericGetSet;
+    type.tp_new = newArray;
+    return PyType_Ready(&type) < 0 ? nullptr : &type;
+}
+#endif
+
 }  // namespace
 
 Body* packageArrayBody(PyObject* obj) noexcept
 {
-    if (!obj) return nullptr;
-    PyTypeObject* type = Py_TYPE(obj);
-    if (type < gTypes || type >= gTypes + kPackageKindCount) return nullptr;
+    if (!obj || typeIndex(Py_TYPE(obj)) == kPackageKindCount) return nullptr;
     return bodyOf(obj);
 }
 
@@ -564,32 +632,15 @@ PyObject* wrapBody(BodyPtr body)
         PyErr_Format(PyExc_TypeError, "arrays of kind %d have no package type", static_cast<int>(body->kind()));
         return nullptr;
     }
-    return allocateArray(&gTypes[index], std::move(body));
+    return allocateArray(gTypes[index], std::move(body));
 }
 
 bool addPackageTypes(PyObject* module)
 {
     for (size_t k = 0; k < kPackageKindCount; ++k) {
-        PyTypeObject& type = gTypes[k];
         const PackageKind& kind = kPackageKinds[k];
-        if (!Py_TYPE(&type)) {  // first import in this process
-            Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
-            type.tp_name = kind.typeName;
-            type.tp_basicsize = sizeof(PackageArrayObject);
-            type.tp_dealloc = deallocArray;
-            type.tp_repr = reprArray;
-            type.tp_as_mapping = &gMapping;
-            type.tp_hash = PyObject_HashNotImplemented;
-            type.tp_as_buffer = &gBuffer;
-            type.tp_flags = Py_TPFLAGS_DEFAULT;  // no subclasses: every instance is exactly one of these
-            type.tp_doc = kDoc;
-            type.tp_richcompare = richCompare;
-            type.tp_methods = gMethods;
-            type.tp_getset = kind.complexKind == ArrayType::UNKNOWN ? gLogicalGetSet : gNumericGetSet;
-            type.tp_new = newArray;
-            if (PyType_Ready(&type) < 0) return false;
-        }
-        if (PyModule_AddObjectRef(module, kind.attrName, reinterpret_cast<PyObject*>(&type)) < 0) return false;
+        if (!gTypes[k] && !(gTypes[k] = makeType(k))) return false;  // first import in this process
+        if (PyModule_AddObjectRef(module, kind.attrName, reinterpret_cast<PyObject*>(gTypes[k])) < 0) return false;
     }
     return true;
 }
