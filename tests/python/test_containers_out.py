@@ -82,6 +82,9 @@ def test_failing_element_leaves_no_partial_list_or_dict_behind():
     assert len(gc.get_objects()) - before < 50
 
 
+@pytest.mark.skipif(sys.version_info >= (3, 12),
+                    reason="from Python 3.12 on, C code recurses against the interpreter's fixed C limit, "
+                           "which sys.setrecursionlimit does not change")
 def test_nesting_deeper_than_the_recursion_limit_raises_recursion_error():
     array = w.double(1.0)
     for _ in range(80):
