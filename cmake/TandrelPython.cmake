@@ -51,5 +51,6 @@ function(tandrel_add_pytest name path)
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
     LABELS python
+    SKIP_REGULAR_EXPRESSION "no test of [^\n]* ran with "
     ENVIRONMENT "PYTHONPATH=${TANDREL_PY_DIR}:${TANDREL_TEST_PY_DIR}:${CMAKE_SOURCE_DIR}/tests/python;PYTHONDONTWRITEBYTECODE=1;TANDREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
