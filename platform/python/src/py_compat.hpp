@@ -1,5 +1,5 @@
-// What differs between the package's builds (full API, stable ABI), kept here: the Python facilities
-// the package reaches through the stable ABI only, so that one source serves every build.
+// The package's Python facilities that the full API and the stable ABI (abi3) reach alike, so that one
+// source serves every build; the type objects, made differently in each, are makeType's alone.
 #pragma once
 
 #include "py_ref.hpp"
