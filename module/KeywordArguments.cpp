@@ -74,7 +74,7 @@ std::optional<long> nargoutFromText(PyObject* value) {
 std::string intText(PyObject* value) {
     PythonUtil::PyObjectWithGuard text =
         PythonUtil::PyObjectWithGuard::steal(PyNumber_ToBase(value, 10));
-    const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+    const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
     if (utf8 == nullptr) {
         PyErr_Clear();
         return "?";

@@ -28,8 +28,17 @@ public:
     BufferView(const BufferView&) = delete;
     BufferView& operator=(const BufferView&) = delete;
     ~BufferView() { release(); }
-    Py_buffer* get() noexcept { return &view_; }
-    void taken() noexcept { held_ = true; }
+    // The one positional argument's bytes, as PyArg_ParseTuple's "y*" takes them: any contiguous
+    // bytes-like object, never a str. False (any exception cleared) otherwise.
+    bool take(PyObject* args) noexcept {
+        PyObject* value = PyTuple_Size(args) == 1 ? PyTuple_GetItem(args, 0) : nullptr;  // borrowed
+        if (value == nullptr || PyUnicode_Check(value) || PyObject_GetBuffer(value, &view_, PyBUF_SIMPLE) != 0) {
+            PyErr_Clear();
+            return false;
+        }
+        held_ = true;
+        return true;
+    }
     void release() noexcept {
         if (held_) PyBuffer_Release(&view_);
         held_ = false;
@@ -73,10 +82,7 @@ PyObject* serialized_str_to_py(PyObject* module, PyObject* args, PyObject* kwarg
     }
     return guarded(kToValues, [&]() -> PyObject* {
         BufferView buffer;
-        if (!PyArg_ParseTuple(args, "y*", buffer.get())) {
-            return raiseError(PyExc_ValueError, text::ArgsInvalid);
-        }
-        buffer.taken();
+        if (!buffer.take(args)) return raiseError(PyExc_ValueError, text::ArgsInvalid);
         const KeywordArguments keywords = parseKeywordArguments(kwargs, ResultKeywords);
         if (keywords.failed) return nullptr;
         // Decoding runs no Python code and copies what it keeps, so it reads the caller's buffer

@@ -258,8 +258,14 @@ PyObject* orvaneDictionary_new_internal(PyTypeObject* type, PyObject* args, PyOb
     if (wrapper == nullptr) return PyErr_NoMemory();
     if (args == nullptr) return self.release();
 
-    PyObject* source = nullptr;  // borrowed from args
-    if (!PyArg_ParseTuple(args, "|O", &source)) return nullptr;
+    // At most one positional argument, as PyArg_ParseTuple's "|O" takes it.
+    const Py_ssize_t given = PyTuple_Size(args);
+    if (given < 0) return nullptr;
+    if (given > 1) {
+        PyErr_Format(PyExc_TypeError, "function takes at most 1 argument (%zd given)", given);
+        return nullptr;
+    }
+    PyObject* source = given == 1 ? PyTuple_GetItem(args, 0) : nullptr;  // borrowed from args
     PyObjectWithGuard dict = source != nullptr ? dictFromArgument(source) : PyObjectWithGuard::steal(PyDict_New());
     if (!dict) return nullptr;
     if (kwargs != nullptr && !addKeywords(dict.get(), kwargs)) return nullptr;

@@ -206,8 +206,9 @@ FlattenedNumPyArrayInfo getFlattenedNumPyArrayInfo(PyObject* obj) {
     if (!flatten) return info;
     const PyObjectWithGuard args = PyObjectWithGuard::steal(PyTuple_Pack(1, obj));
     if (!args) return info;
-    const PyObjectWithGuard kwargs = PyObjectWithGuard::steal(Py_BuildValue("{s:s}", "order", "F"));
-    if (!kwargs) return info;
+    const PyObjectWithGuard kwargs = PyObjectWithGuard::steal(PyDict_New());
+    const PyObjectWithGuard order = PyObjectWithGuard::steal(PyUnicode_FromString("F"));
+    if (!kwargs || !order || PyDict_SetItemString(kwargs.get(), "order", order.get()) != 0) return info;
     info.flattened = PyObject_Call(flatten.get(), args.get(), kwargs.get());
     return info;
 }

@@ -5,6 +5,7 @@
 
 #include "module/support/ErrorMessages.hpp"
 #include "module/support/PendingException.hpp"
+#include "module/support/PythonCompat.hpp"
 
 namespace PythonUtil {
 
@@ -46,11 +47,12 @@ PyObjectWithGuard PyObjectGuardGetter::getModule(const char* name, bool setError
 
 PyObjectWithGuard PyObjectGuardGetter::callMethodNoArgs(PyObject* obj, const char* name) {
     if (obj == nullptr || name == nullptr || *name == '\0') return {};
-    PyObject* result = PyObject_CallMethod(obj, name, nullptr);
-    if (result == nullptr) {
+    PyObjectWithGuard method = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, name));
+    PyObjectWithGuard result = PyObjectWithGuard::steal(method ? PyObject_CallNoArgs(method.get()) : nullptr);
+    if (!result) {
         setPythonErrorStr(PyExc_AttributeError, msg::formatMessage(msg::text::MethodNotCalled, name));
     }
-    return PyObjectWithGuard::steal(result);
+    return result;
 }
 
 void pyXDecRef(PyObject* obj) noexcept {
@@ -94,9 +96,13 @@ void raiseUnicodeDecodeError(const std::string& text) {
         end = 0;
         if (!encoding || !object) return;
     }
-    PyObjectWithGuard error = PyObjectWithGuard::steal(
-        PyObject_CallFunction(PyExc_UnicodeDecodeError, "OOnnO", encoding.get(), object.get(),
-                              start, end, reason.get()));
+    PyObjectWithGuard first = PyObjectWithGuard::steal(PyLong_FromSsize_t(start));
+    PyObjectWithGuard last = PyObjectWithGuard::steal(PyLong_FromSsize_t(end));
+    if (!first || !last) return;
+    PyObjectWithGuard arguments = PyObjectWithGuard::steal(
+        PyTuple_Pack(5, encoding.get(), object.get(), first.get(), last.get(), reason.get()));
+    if (!arguments) return;
+    PyObjectWithGuard error = PyObjectWithGuard::steal(PyObject_CallObject(PyExc_UnicodeDecodeError, arguments.get()));
     if (!error) return;  // the failed construction left its own exception
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.get())), error.get());
 }
@@ -128,8 +134,7 @@ std::string ustrToAsciiStr(const std::u16string& text) {
 
 std::string getTypeTpName(PyObject* obj) {
     if (obj == nullptr) return {};
-    const char* name = Py_TYPE(obj)->tp_name;
-    return name != nullptr ? std::string(name) : std::string();
+    return compat::typeName(Py_TYPE(obj));
 }
 
 std::optional<std::string> getTypeKey(PyObject* obj) {
@@ -138,33 +143,19 @@ std::optional<std::string> getTypeKey(PyObject* obj) {
         return std::nullopt;
     }
     PyTypeObject* type = Py_TYPE(obj);
-    const char* tpName = type->tp_name != nullptr ? type->tp_name : "";
-    std::string key;
+    const std::string tpName = compat::typeName(type);
     // Only the type's own dict counts: a subclass without its own "__module__" entry keeps its
     // bare name rather than inheriting the base's module.
-    PyObject* moduleEntry =
-        type->tp_dict != nullptr ? PyDict_GetItemString(type->tp_dict, "__module__") : nullptr;
-    if (moduleEntry == nullptr) {
+    const compat::ModuleEntry module = compat::ownModuleEntry(type);
+    std::string key;
+    if (!module.present || (module.text && *module.text == "builtins")) {
         key = tpName;
-    } else {
-        Py_ssize_t size = 0;
-        const char* module = PyUnicode_Check(moduleEntry)
-                                 ? PyUnicode_AsUTF8AndSize(moduleEntry, &size)
-                                 : nullptr;
-        if (module == nullptr) {
-            PyErr_Clear();
-            size = 0;
-        }
-        if (size == 8 && std::memcmp(module, "builtins", 8) == 0) {
-            key = tpName;
-        } else if (size > 0) {
-            key.reserve(static_cast<size_t>(size) + 1 + std::strlen(tpName));
-            key.append(module, static_cast<size_t>(size)).append(".").append(tpName);
-        }
+    } else if (module.text && !module.text->empty()) {
+        key.reserve(module.text->size() + 1 + tpName.size());
+        key.append(*module.text).append(".").append(tpName);
     }
     if (key.empty()) {
-        setPythonErrorStr(PyExc_TypeError, msg::formatMessage(msg::UnsupportedPythonData,
-                                                              std::string(tpName)));
+        setPythonErrorStr(PyExc_TypeError, msg::formatMessage(msg::UnsupportedPythonData, tpName));
         return std::nullopt;
     }
     return key;

@@ -4,6 +4,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "module/support/PythonCompat.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
