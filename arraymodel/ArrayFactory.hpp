@@ -159,6 +159,19 @@ public:
         return TypedArray<Array>(Array(impl::ArrayImpl::createCell(std::move(dims), std::move(elements))));
     }
 
+    // A string array that takes the elements over, one per element of dims in column-major order:
+    // a long array of texts is moved in, not copied text by text.
+    TypedArray<optional<std::u16string>> createStringArrayFromElements(std::vector<size_t> dims,
+                                                                       std::vector<optional<std::u16string>>&& elements) {
+        TypedArray<optional<std::u16string>> array = createArray<optional<std::u16string>>(std::move(dims));
+        auto& strings = array.mutableImpl()->strings();
+        if (elements.size() != strings.size())
+            throw std::invalid_argument("createStringArrayFromElements: " + std::to_string(elements.size()) +
+                                        " strings given for " + std::to_string(strings.size()) + " elements.");
+        strings = std::move(elements);
+        return array;
+    }
+
     // A struct that takes the field values over: value f of element e at e * names + f.
     StructArray createStructFromValues(std::vector<size_t> dims, std::vector<std::string> fieldNames,
                                        std::vector<Array>&& values) {

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "convert/to_array/DateTimeConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
+#include "module/support/Libraries.hpp"
 #include "module/support/MessageLimits.hpp"
 #include "module/support/OxPyCapsule.hpp"
 #include "module/support/PythonUtil.hpp"
@@ -40,19 +42,6 @@ private:
 void writeToStandardError(const char* const (&record)[2]) {
     std::fprintf(stderr, "%s\n", record[0]);
     std::fflush(stderr);
-}
-
-// numpy is imported on first need only, and the module kept: later calls skip the import machinery.
-PyObject* numpyModule() {
-    static PyObject* numpy = nullptr;  // guarded by the interpreter lock
-    if (numpy == nullptr) numpy = PyObjectGuardGetter::getModule("numpy", true).release();
-    return numpy;
-}
-
-// Date and time arrays belong to their own converters; until the module has them they are refused
-// rather than sent as their raw integer counts.
-std::optional<Array> refuseDateTimeKind(char kind) {
-    return raiseError(PyExc_TypeError, text::NumpyDateTimeKindNotSupported, std::string(1, kind));
 }
 
 // Whether the buffer's data alone is larger than any parameters message can be, so that it is
@@ -111,7 +100,15 @@ std::optional<Array> NumpyNDArrayObjectToBuffer::convert(PyObject* obj, const st
         }
         return std::nullopt;
     }
-    if (kind == 'M' || kind == 'm') return refuseDateTimeKind(kind);
+    // Date and time arrays hold counts of a unit, not values the engine could take as numbers.
+    if (kind == 'M') {
+        static PyNumpyDatetime64ArrayToDatetime datetimes;
+        return datetimes.convert(obj, std::nullopt);
+    }
+    if (kind == 'm') {
+        static PyNumpyTimedelta64ToDuration durations;
+        return durations.convert(obj, options);
+    }
     return convertBufferToODA(obj, options);
 }
 
@@ -162,7 +159,7 @@ FlattenedNumPyArrayInfo getFlattenedNumPyArrayInfo(PyObject* obj) {
         raiseError(PyExc_TypeError, NullNotSupported);
         return info;
     }
-    PyObject* numpy = numpyModule();  // borrowed from the cache
+    PyObject* numpy = PythonUtil::Libraries::module(PythonUtil::Library::Numpy, true);  // borrowed
     if (numpy == nullptr) return info;
 
     const PyObjectWithGuard size = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, "size"));

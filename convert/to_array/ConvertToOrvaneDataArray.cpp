@@ -3,6 +3,7 @@
 
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
+#include "convert/to_array/DateTimeConverters.hpp"
 #include "convert/to_array/DictionaryConverters.hpp"
 #include "convert/to_array/ObjectConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
@@ -55,8 +56,14 @@ ConvertToOrvaneDataArrayFactory::Table::Entries ConvertToOrvaneDataArrayFactory:
         {"NoneType", make<PyNoneToError>()},
         {"memoryview", make<BufferProtocolObjectToBuffer>()},
         {"NULL", make<NullToError>()},
-        {"numpy.datetime64", make<NotConvertedToError>()},
-        {"numpy.timedelta64", make<NotConvertedToError>()},
+        {"datetime.datetime", make<PyDatetimeToDatetime>()},
+        {"numpy.datetime64", make<PyNumpyDatetime64ScalarToDatetime>()},
+        {"datetime.timedelta", make<PyTimedeltaToDuration>()},
+        {"numpy.timedelta64", make<PyNumpyTimedelta64ToDuration>()},
+        {"pandas.Timestamp", make<PyDatetimeToDatetime>()},
+        {"pandas._libs.tslibs.timestamps.Timestamp", make<PyDatetimeToDatetime>()},
+        {"pandas.Timedelta", make<PyTimedeltaToDuration>()},
+        {"pandas._libs.tslibs.timedeltas.Timedelta", make<PyTimedeltaToDuration>()},
         {"orvane.double", make<OxPyDoubleToDouble>()},
         {"orvane.single", make<OxPySingleToSingle>()},
         {"orvane.int8", make<OxPyInt8ToInt8>()},

@@ -60,15 +60,6 @@ class NullToError : public ConvertToOrvaneDataArray {};
 // gives the empty result; for converters whose object is not of the type they read.
 std::optional<Array> refuseUnsupportedType(PyObject* obj);
 
-// Types that export a buffer whose bytes are not their value (numpy date and time scalars export
-// their raw counts as bytes): refused by name rather than sent as a byte row.
-class NotConvertedToError : public ConvertToOrvaneDataArray {
-public:
-    std::optional<Array> convert(PyObject* obj, const std::optional<Options>&) override {
-        return refuseUnsupportedType(obj);
-    }
-};
-
 // Engaged and of a real kind.
 inline bool isValidArr(const std::optional<Array>& array) {
     return array.has_value() && array->getType() != ArrayType::UNKNOWN;

@@ -256,9 +256,8 @@ inline constexpr const char* IntTooLarge[] = {"Python int too large to convert t
 // ValueError: the array package gave no array and said nothing.
 inline constexpr const char* BufferNotConverted[] = {
     "unable to convert the buffer of Python data type '", "' to ORVANE", nullptr};
-// TypeError
-inline constexpr const char* NumpyDateTimeKindNotSupported[] = {
-    "conversion of numpy array of dtype kind '", "' to ORVANE not supported", nullptr};
+// TypeError: a numpy call answered with something other than it documents (an imitation).
+inline constexpr const char* NumpyResultUnexpected[] = {"unexpected result of numpy's ", "", nullptr};
 // The attribute named in AttributeNotRetrieved when a numpy dtype's kind is not one letter of text.
 inline constexpr const char* UnreadableDtypeKind = "Unable to retrieve kind from string";
 // TypeError
@@ -267,6 +266,13 @@ inline constexpr const char* NumpyShapeNotSequence[] = {
 // Written to standard error when the size or shape of a numpy array cannot be read.
 inline constexpr const char* NumpySizeNotRead[] = {"PyLong_AsSize_t returned error", nullptr};
 inline constexpr const char* NumpyShapeNotRead[] = {"object is not a sequence", nullptr};
+
+// The date and time converters.
+// OverflowError: days, seconds, offsets or components whose integer result leaves 64 bits.
+inline constexpr const char* DateTimeOutOfRange[] = {"date or time value out of range for ORVANE", nullptr};
+// ValueError: a "datetime" array whose "DateString" holds another number of texts than elements.
+inline constexpr const char* DateStringCountMismatch[] = {
+    "number of date strings (", ") not equal to the number of elements (", ") in 'datetime' object", nullptr};
 
 }  // namespace text
 

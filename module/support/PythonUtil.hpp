@@ -115,6 +115,29 @@ public:
     static PyObjectWithGuard callMethodNoArgs(PyObject* obj, const char* name);
 };
 
+// A buffer view of an object for as long as the holder lives. The request fails (with the
+// exporter's exception pending) unless the object offers a buffer of the given flags.
+class BufferView {
+public:
+    BufferView(PyObject* obj, int flags) noexcept : held_(obj != nullptr && PyObject_GetBuffer(obj, &view_, flags) == 0) {}
+    ~BufferView() {
+        if (held_) PyBuffer_Release(&view_);
+    }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+
+    explicit operator bool() const noexcept { return held_; }
+    void* data() const noexcept { return view_.buf; }
+    Py_ssize_t size() const noexcept { return view_.len; }
+    Py_ssize_t itemSize() const noexcept { return view_.itemsize; }
+    // The struct-module format ("q", "<d", ...), "B" when the exporter gives none.
+    const char* format() const noexcept { return view_.format != nullptr ? view_.format : "B"; }
+
+private:
+    Py_buffer view_{};
+    bool held_;
+};
+
 // Py_DecRef that accepts null.
 void pyXDecRef(PyObject* obj) noexcept;
 

@@ -1,0 +1,200 @@
+// The ISO 8601 texts of numpy date-times: writing every unit, reading the plain forms.
+#include "convert/common/DateTimeText.hpp"
+
+#include <utility>
+
+#include "convert/common/DateTimeArithmetic.hpp"
+
+namespace PythonOrvaneDataArray::detail::datetime_math {
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+// Ticks per second and fraction digits of the units finer than a second.
+struct SubSecond {
+    int64_t ticksPerSecond;
+    int digits;
+};
+
+std::optional<SubSecond> subSecondOf(DateTimeUnit unit) noexcept {
+    switch (unit) {
+        case DateTimeUnit::Millisecond: return SubSecond{1000, 3};
+        case DateTimeUnit::Microsecond: return SubSecond{1000000, 6};
+        case DateTimeUnit::Nanosecond: return SubSecond{1000000000, 9};
+        case DateTimeUnit::Picosecond: return SubSecond{1000000000000, 12};
+        case DateTimeUnit::Femtosecond: return SubSecond{1000000000000000, 15};
+        case DateTimeUnit::Attosecond: return SubSecond{1000000000000000000, 18};
+        default: return std::nullopt;
+    }
+}
+
+void appendPadded(std::u16string& out, uint64_t value, int width) {
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = count; i < width; ++i) out.push_back(u'0');
+    while (count > 0) out.push_back(digits[--count]);
+}
+
+// As printf's "%04" writes it: the minus sign counts toward the four characters ("-001").
+void appendYear(std::u16string& out, int64_t year) {
+    if (year < 0) {
+        out.push_back(u'-');
+        appendPadded(out, 0 - static_cast<uint64_t>(year), 3);
+    } else {
+        appendPadded(out, static_cast<uint64_t>(year), 4);
+    }
+}
+
+// What a value comes to before it is written: a day, the time within it and the fields to show.
+struct Fields {
+    int64_t days = 0;
+    int64_t secondOfDay = 0;
+    int64_t fraction = 0;
+    DateTimeUnit unit = DateTimeUnit::Day;
+};
+
+void appendDateAndTime(std::u16string& out, const Fields& f) {
+    const CivilDate date = civilFromDays(f.days);
+    appendYear(out, date.year);
+    out.push_back(u'-');
+    appendPadded(out, static_cast<uint64_t>(date.month), 2);
+    out.push_back(u'-');
+    appendPadded(out, static_cast<uint64_t>(date.day), 2);
+    if (f.unit == DateTimeUnit::Day || f.unit == DateTimeUnit::Week) return;
+    out.push_back(u'T');
+    appendPadded(out, static_cast<uint64_t>(f.secondOfDay / 3600), 2);
+    if (f.unit == DateTimeUnit::Hour) return;
+    out.push_back(u':');
+    appendPadded(out, static_cast<uint64_t>(f.secondOfDay / 60 % 60), 2);
+    if (f.unit == DateTimeUnit::Minute) return;
+    out.push_back(u':');
+    appendPadded(out, static_cast<uint64_t>(f.secondOfDay % 60), 2);
+    if (const std::optional<SubSecond> sub = subSecondOf(f.unit)) {
+        out.push_back(u'.');
+        appendPadded(out, static_cast<uint64_t>(f.fraction), sub->digits);
+    }
+}
+
+}  // namespace
+
+std::optional<DateTimeUnit> dateTimeUnitFromName(std::string_view name) noexcept {
+    static constexpr std::pair<std::string_view, DateTimeUnit> kNames[] = {
+        {"Y", DateTimeUnit::Year},         {"M", DateTimeUnit::Month},        {"W", DateTimeUnit::Week},
+        {"D", DateTimeUnit::Day},          {"h", DateTimeUnit::Hour},         {"m", DateTimeUnit::Minute},
+        {"s", DateTimeUnit::Second},       {"ms", DateTimeUnit::Millisecond}, {"us", DateTimeUnit::Microsecond},
+        {"ns", DateTimeUnit::Nanosecond},  {"ps", DateTimeUnit::Picosecond},  {"fs", DateTimeUnit::Femtosecond},
+        {"as", DateTimeUnit::Attosecond},
+    };
+    for (const auto& [text, unit] : kNames) {
+        if (text == name) return unit;
+    }
+    return std::nullopt;
+}
+
+bool appendDatetime64Text(int64_t count, DateTimeUnit unit, int64_t multiplier, std::u16string& out) {
+    if (count == kNotATime) {
+        out += u"NaT";
+        return true;
+    }
+    const std::optional<int64_t> product = checkedMultiply(count, multiplier);
+    if (!product) return false;
+    const int64_t t = *product;
+    Fields f;
+    f.unit = unit;
+    switch (unit) {
+        case DateTimeUnit::Year: {
+            const std::optional<int64_t> year = checkedAdd(t, 1970);
+            if (!year) return false;
+            appendYear(out, *year);
+            return true;
+        }
+        case DateTimeUnit::Month:
+            appendYear(out, 1970 + floorDivide(t, 12));
+            out.push_back(u'-');
+            appendPadded(out, static_cast<uint64_t>(floorModulo(t, 12) + 1), 2);
+            return true;
+        case DateTimeUnit::Week: {
+            const std::optional<int64_t> days = checkedMultiply(t, 7);
+            if (!days) return false;
+            f.days = *days;
+            break;
+        }
+        case DateTimeUnit::Day: f.days = t; break;
+        case DateTimeUnit::Hour:
+            f.days = floorDivide(t, 24);
+            f.secondOfDay = floorModulo(t, 24) * 3600;
+            break;
+        case DateTimeUnit::Minute:
+            f.days = floorDivide(t, 1440);
+            f.secondOfDay = floorModulo(t, 1440) * 60;
+            break;
+        case DateTimeUnit::Second:
+            f.days = floorDivide(t, kSecondsPerDay);
+            f.secondOfDay = floorModulo(t, kSecondsPerDay);
+            break;
+        default: {
+            const SubSecond sub = *subSecondOf(unit);
+            const int64_t seconds = floorDivide(t, sub.ticksPerSecond);
+            f.fraction = floorModulo(t, sub.ticksPerSecond);
+            f.days = floorDivide(seconds, kSecondsPerDay);
+            f.secondOfDay = floorModulo(seconds, kSecondsPerDay);
+            break;
+        }
+    }
+    if (f.days > kMaxCivilDays || f.days < -kMaxCivilDays) return false;
+    appendDateAndTime(out, f);
+    return true;
+}
+
+std::optional<int64_t> parseDatetime64Nanoseconds(std::u16string_view text) noexcept {
+    if (text == u"NaT") return kNotATime;
+    size_t at = 0;
+    const auto number = [&](size_t width, int& value) {
+        if (text.size() - at < width) return false;
+        value = 0;
+        for (size_t k = 0; k < width; ++k) {
+            const char16_t c = text[at + k];
+            if (c < u'0' || c > u'9') return false;
+            value = value * 10 + (c - u'0');
+        }
+        at += width;
+        return true;
+    };
+    const auto literal = [&](char16_t c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(4, year) || !literal(u'-') || !number(2, month) || !literal(u'-') || !number(2, day)) return std::nullopt;
+    if (year < 1678 || year > 2261 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
+        return std::nullopt;
+    }
+    int64_t fraction = 0;
+    if (at < text.size()) {
+        if (!literal(u'T') && !literal(u' ')) return std::nullopt;
+        if (!number(2, hour) || hour > 23) return std::nullopt;
+        if (at < text.size() && (!literal(u':') || !number(2, minute) || minute > 59)) return std::nullopt;
+        if (at < text.size() && (!literal(u':') || !number(2, second) || second > 59)) return std::nullopt;
+        if (at < text.size()) {
+            if (!literal(u'.')) return std::nullopt;
+            int digits = 0;
+            for (; at < text.size() && digits < 9; ++at, ++digits) {
+                const char16_t c = text[at];
+                if (c < u'0' || c > u'9') return std::nullopt;
+                fraction = fraction * 10 + (c - u'0');
+            }
+            if (digits == 0 || at != text.size()) return std::nullopt;
+            for (; digits < 9; ++digits) fraction *= 10;
+        }
+    }
+    const int64_t seconds = ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60 + second;
+    return seconds * 1000000000 + fraction;
+}
+
+}  // namespace PythonOrvaneDataArray::detail::datetime_math
