@@ -50,6 +50,13 @@ public:
         return array;
     }
 
+    // An array of E's flat kind whose elements are left unwritten, for a caller that writes every
+    // one of them next (raw::mutableFlatData): a long array is not cleared only to be overwritten.
+    template <typename E>
+    Array createArrayForFilling(std::vector<size_t> dims) {
+        return Array(impl::ArrayImpl::createUninitialized(GetArrayType<E>::type, std::move(dims)));
+    }
+
     CharArray createCharArray(std::u16string text) {
         Array array(impl::ArrayImpl::createUninitialized(ArrayType::CHAR, {1, text.size()}));
         if (!text.empty()) std::memcpy(array.getImpl()->data(), text.data(), text.size() * sizeof(char16_t));

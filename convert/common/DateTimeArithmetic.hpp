@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace PythonOrvaneDataArray::detail::datetime_math {
 
@@ -90,6 +92,66 @@ inline std::optional<SecondsAndMicroseconds> splitSeconds(double x) noexcept {
     if (!b) return std::nullopt;
     return SecondsAndMicroseconds{*b / kMicrosecondsPerSecond, *b % kMicrosecondsPerSecond};
 }
+
+// The units of numpy's datetime64 and timedelta64, by the names numpy gives them ("Y", "M", "W",
+// "D", "h", "m", "s", "ms", "us", "ns", "ps", "fs", "as"; "generic" has no entry).
+enum class DateTimeUnit { Year, Month, Week, Day, Hour, Minute, Second, Millisecond, Microsecond, Nanosecond,
+                          Picosecond, Femtosecond, Attosecond };
+
+inline std::optional<DateTimeUnit> dateTimeUnitFromName(std::string_view name) noexcept {
+    static constexpr std::pair<std::string_view, DateTimeUnit> kNames[] = {
+        {"Y", DateTimeUnit::Year},         {"M", DateTimeUnit::Month},        {"W", DateTimeUnit::Week},
+        {"D", DateTimeUnit::Day},          {"h", DateTimeUnit::Hour},         {"m", DateTimeUnit::Minute},
+        {"s", DateTimeUnit::Second},       {"ms", DateTimeUnit::Millisecond}, {"us", DateTimeUnit::Microsecond},
+        {"ns", DateTimeUnit::Nanosecond},  {"ps", DateTimeUnit::Picosecond},  {"fs", DateTimeUnit::Femtosecond},
+        {"as", DateTimeUnit::Attosecond},
+    };
+    for (const auto& [text, unit] : kNames) {
+        if (text == name) return unit;
+    }
+    return std::nullopt;
+}
+
+// How numpy's astype("timedelta64[ms]") turns the counts of a timedelta64 unit into whole
+// milliseconds: finer units are floor-divided, coarser ones multiplied, after the unit's own
+// multiplier (the 10 of "10ns"). Years and months (of 365.2425 days) are left to numpy.
+class TimedeltaToMilliseconds {
+public:
+    static std::optional<TimedeltaToMilliseconds> forUnit(DateTimeUnit unit, int64_t multiplier) noexcept {
+        switch (unit) {
+            case DateTimeUnit::Week: return TimedeltaToMilliseconds(multiplier, 7 * kMillisecondsPerDay, 1);
+            case DateTimeUnit::Day: return TimedeltaToMilliseconds(multiplier, kMillisecondsPerDay, 1);
+            case DateTimeUnit::Hour: return TimedeltaToMilliseconds(multiplier, kMillisecondsPerHour, 1);
+            case DateTimeUnit::Minute: return TimedeltaToMilliseconds(multiplier, kMillisecondsPerMinute, 1);
+            case DateTimeUnit::Second: return TimedeltaToMilliseconds(multiplier, kMillisecondsPerSecond, 1);
+            case DateTimeUnit::Millisecond: return TimedeltaToMilliseconds(multiplier, 1, 1);
+            case DateTimeUnit::Microsecond: return TimedeltaToMilliseconds(multiplier, 1, 1000);
+            case DateTimeUnit::Nanosecond: return TimedeltaToMilliseconds(multiplier, 1, 1000000);
+            case DateTimeUnit::Picosecond: return TimedeltaToMilliseconds(multiplier, 1, 1000000000);
+            case DateTimeUnit::Femtosecond: return TimedeltaToMilliseconds(multiplier, 1, 1000000000000);
+            case DateTimeUnit::Attosecond: return TimedeltaToMilliseconds(multiplier, 1, 1000000000000000);
+            default: return std::nullopt;
+        }
+    }
+
+    // The milliseconds of one count other than not-a-time; empty when the product leaves 64 bits
+    // (numpy's own arithmetic then decides).
+    std::optional<int64_t> operator()(int64_t count) const noexcept {
+        int64_t ticks = 0;
+        if (__builtin_mul_overflow(count, multiplier_, &ticks)) return std::nullopt;
+        if (divisor_ != 1) return floorDivide(ticks, divisor_);
+        int64_t milliseconds = 0;
+        if (__builtin_mul_overflow(ticks, factor_, &milliseconds)) return std::nullopt;
+        return milliseconds;
+    }
+
+private:
+    TimedeltaToMilliseconds(int64_t multiplier, int64_t factor, int64_t divisor) noexcept
+        : multiplier_(multiplier), factor_(factor), divisor_(divisor) {}
+    int64_t multiplier_;
+    int64_t factor_;
+    int64_t divisor_;
+};
 
 // Proleptic Gregorian calendar dates counted in days from 1970-01-01.
 struct CivilDate {

@@ -1,8 +1,6 @@
 // The ISO 8601 texts of numpy date-times: writing every unit, reading the plain forms.
 #include "convert/common/DateTimeText.hpp"
 
-#include <utility>
-
 #include "convert/common/DateTimeArithmetic.hpp"
 
 namespace PythonOrvaneDataArray::detail::datetime_math {
@@ -29,26 +27,37 @@ std::optional<SubSecond> subSecondOf(DateTimeUnit unit) noexcept {
     }
 }
 
-void appendPadded(std::u16string& out, uint64_t value, int width) {
-    char16_t digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int i = count; i < width; ++i) out.push_back(u'0');
-    while (count > 0) out.push_back(digits[--count]);
-}
-
-// As printf's "%04" writes it: the minus sign counts toward the four characters ("-001").
-void appendYear(std::u16string& out, int64_t year) {
-    if (year < 0) {
-        out.push_back(u'-');
-        appendPadded(out, 0 - static_cast<uint64_t>(year), 3);
-    } else {
-        appendPadded(out, static_cast<uint64_t>(year), 4);
+// The text is put together in a fixed buffer and handed to the string in one piece: a million
+// texts then cost a million allocations, not one per character. The longest text (a year of 20
+// characters, then down to attoseconds) needs 56 units.
+class TextBuffer {
+public:
+    void put(char16_t c) noexcept { units_[size_++] = c; }
+    void putPadded(uint64_t value, int width) noexcept {
+        char16_t digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (int i = count; i < width; ++i) put(u'0');
+        while (count > 0) put(digits[--count]);
     }
-}
+    // As printf's "%04" writes it: the minus sign counts toward the four characters ("-001").
+    void putYear(int64_t year) noexcept {
+        if (year < 0) {
+            put(u'-');
+            putPadded(0 - static_cast<uint64_t>(year), 3);
+        } else {
+            putPadded(static_cast<uint64_t>(year), 4);
+        }
+    }
+    void appendTo(std::u16string& out) const { out.append(units_, size_); }
+
+private:
+    char16_t units_[64];
+    size_t size_ = 0;
+};
 
 // What a value comes to before it is written: a day, the time within it and the fields to show.
 struct Fields {
@@ -58,43 +67,29 @@ struct Fields {
     DateTimeUnit unit = DateTimeUnit::Day;
 };
 
-void appendDateAndTime(std::u16string& out, const Fields& f) {
+void putDateAndTime(TextBuffer& out, const Fields& f) {
     const CivilDate date = civilFromDays(f.days);
-    appendYear(out, date.year);
-    out.push_back(u'-');
-    appendPadded(out, static_cast<uint64_t>(date.month), 2);
-    out.push_back(u'-');
-    appendPadded(out, static_cast<uint64_t>(date.day), 2);
+    out.putYear(date.year);
+    out.put(u'-');
+    out.putPadded(static_cast<uint64_t>(date.month), 2);
+    out.put(u'-');
+    out.putPadded(static_cast<uint64_t>(date.day), 2);
     if (f.unit == DateTimeUnit::Day || f.unit == DateTimeUnit::Week) return;
-    out.push_back(u'T');
-    appendPadded(out, static_cast<uint64_t>(f.secondOfDay / 3600), 2);
+    out.put(u'T');
+    out.putPadded(static_cast<uint64_t>(f.secondOfDay / 3600), 2);
     if (f.unit == DateTimeUnit::Hour) return;
-    out.push_back(u':');
-    appendPadded(out, static_cast<uint64_t>(f.secondOfDay / 60 % 60), 2);
+    out.put(u':');
+    out.putPadded(static_cast<uint64_t>(f.secondOfDay / 60 % 60), 2);
     if (f.unit == DateTimeUnit::Minute) return;
-    out.push_back(u':');
-    appendPadded(out, static_cast<uint64_t>(f.secondOfDay % 60), 2);
+    out.put(u':');
+    out.putPadded(static_cast<uint64_t>(f.secondOfDay % 60), 2);
     if (const std::optional<SubSecond> sub = subSecondOf(f.unit)) {
-        out.push_back(u'.');
-        appendPadded(out, static_cast<uint64_t>(f.fraction), sub->digits);
+        out.put(u'.');
+        out.putPadded(static_cast<uint64_t>(f.fraction), sub->digits);
     }
 }
 
 }  // namespace
-
-std::optional<DateTimeUnit> dateTimeUnitFromName(std::string_view name) noexcept {
-    static constexpr std::pair<std::string_view, DateTimeUnit> kNames[] = {
-        {"Y", DateTimeUnit::Year},         {"M", DateTimeUnit::Month},        {"W", DateTimeUnit::Week},
-        {"D", DateTimeUnit::Day},          {"h", DateTimeUnit::Hour},         {"m", DateTimeUnit::Minute},
-        {"s", DateTimeUnit::Second},       {"ms", DateTimeUnit::Millisecond}, {"us", DateTimeUnit::Microsecond},
-        {"ns", DateTimeUnit::Nanosecond},  {"ps", DateTimeUnit::Picosecond},  {"fs", DateTimeUnit::Femtosecond},
-        {"as", DateTimeUnit::Attosecond},
-    };
-    for (const auto& [text, unit] : kNames) {
-        if (text == name) return unit;
-    }
-    return std::nullopt;
-}
 
 bool appendDatetime64Text(int64_t count, DateTimeUnit unit, int64_t multiplier, std::u16string& out) {
     if (count == kNotATime) {
@@ -104,19 +99,22 @@ bool appendDatetime64Text(int64_t count, DateTimeUnit unit, int64_t multiplier, 
     const std::optional<int64_t> product = checkedMultiply(count, multiplier);
     if (!product) return false;
     const int64_t t = *product;
+    TextBuffer text;
     Fields f;
     f.unit = unit;
     switch (unit) {
         case DateTimeUnit::Year: {
             const std::optional<int64_t> year = checkedAdd(t, 1970);
             if (!year) return false;
-            appendYear(out, *year);
+            text.putYear(*year);
+            text.appendTo(out);
             return true;
         }
         case DateTimeUnit::Month:
-            appendYear(out, 1970 + floorDivide(t, 12));
-            out.push_back(u'-');
-            appendPadded(out, static_cast<uint64_t>(floorModulo(t, 12) + 1), 2);
+            text.putYear(1970 + floorDivide(t, 12));
+            text.put(u'-');
+            text.putPadded(static_cast<uint64_t>(floorModulo(t, 12) + 1), 2);
+            text.appendTo(out);
             return true;
         case DateTimeUnit::Week: {
             const std::optional<int64_t> days = checkedMultiply(t, 7);
@@ -147,7 +145,8 @@ bool appendDatetime64Text(int64_t count, DateTimeUnit unit, int64_t multiplier, 
         }
     }
     if (f.days > kMaxCivilDays || f.days < -kMaxCivilDays) return false;
-    appendDateAndTime(out, f);
+    putDateAndTime(text, f);
+    text.appendTo(out);
     return true;
 }
 

@@ -8,14 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "convert/common/DateTimeArithmetic.hpp"
+
 namespace PythonOrvaneDataArray::detail::datetime_math {
-
-// The units of numpy's datetime64, by the names numpy gives them ("Y", "M", "W", "D", "h", "m",
-// "s", "ms", "us", "ns", "ps", "fs", "as"; "generic" has no entry).
-enum class DateTimeUnit { Year, Month, Week, Day, Hour, Minute, Second, Millisecond, Microsecond, Nanosecond,
-                          Picosecond, Femtosecond, Attosecond };
-
-std::optional<DateTimeUnit> dateTimeUnitFromName(std::string_view name) noexcept;
 
 // Appends to out the text that numpy's str() gives a datetime64 of `count` times `multiplier`
 // units since 1970-01-01T00:00 ("2021-03-04T05:06:07.250", "-001-01-01", "1969-12"): the year with

@@ -122,20 +122,29 @@ std::optional<std::string> utcOffsetOf(PyObject* dateTime) {
     return datetime_math::utcOffsetText(*milliseconds);
 }
 
-// The numbers of a 1-D native int64 numpy array, read in place.
-bool readInt64s(PyObject* ints, size_t count, std::vector<int64_t>& out) {
-    const PythonUtil::BufferView view(ints, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-    if (!view) return false;
-    const std::string format = view.format();
-    if (view.itemSize() != 8 || (format != "q" && format != "l" && format != "<q" && format != "<l" &&
-                                 format != "=q" && format != "=l" && format != "@q" && format != "@l") ||
-        static_cast<size_t>(view.size()) != count * 8) {
-        raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "ndarray.astype");
-        return false;
-    }
-    out.resize(count);
-    if (count != 0) std::memcpy(out.data(), view.data(), count * 8);
-    return true;
+// Whether a buffer holds int64 values in the machine's order, as numpy exports its native int64.
+bool holdsNativeInt64(const PythonUtil::BufferView& view) {
+    if (!view || view.itemSize() != 8) return false;
+    const char* format = view.format();
+    if (*format == '@' || *format == '=') ++format;
+    return std::strcmp(format, "l") == 0 || std::strcmp(format, "q") == 0;
+}
+
+// The unit of a numpy datetime64 or timedelta64 dtype, as numpy.datetime_data tells it: ("ns", 1),
+// ("s", 10), ("generic", 1) (which has no unit here).
+struct NumpyUnit {
+    std::optional<datetime_math::DateTimeUnit> unit;
+    int64_t multiplier = 1;
+};
+
+std::optional<NumpyUnit> unitOf(PyObject* dtype) {
+    PyObject* datetimeData = Libraries::attribute(Library::Numpy, "datetime_data");
+    if (datetimeData == nullptr) return std::nullopt;
+    const PyObjectWithGuard unitAndCount = callFunction(datetimeData, tupleOf(dtype).get());
+    const char* name = nullptr;
+    long long multiplier = 0;
+    if (!unitAndCount || !PyArg_ParseTuple(unitAndCount.get(), "sL", &name, &multiplier)) return std::nullopt;
+    return NumpyUnit{datetime_math::dateTimeUnitFromName(name), static_cast<int64_t>(multiplier)};
 }
 
 // Each element's text as numpy's datetime_as_string gives it: for the values the C++ writer does
@@ -165,22 +174,19 @@ std::optional<Strings> textsFromNumpy(PyObject* ints, PyObject* dtype, size_t co
 
 // The text of every element of a flattened datetime64 array, in its order.
 std::optional<Strings> datetime64Texts(PyObject* flattened, size_t count) {
-    PyObject* datetimeData = Libraries::attribute(Library::Numpy, "datetime_data");
-    if (datetimeData == nullptr) return std::nullopt;
     const PyObjectWithGuard dtype = PyObjectGuardGetter::getAttrString(flattened, "dtype", true);
     if (!dtype) return std::nullopt;
-    const PyObjectWithGuard unitAndCount = callFunction(datetimeData, tupleOf(dtype.get()).get());
-    if (!unitAndCount) return std::nullopt;
-    const char* unitName = nullptr;
-    long long multiplier = 0;
-    if (!PyArg_ParseTuple(unitAndCount.get(), "sL", &unitName, &multiplier)) return std::nullopt;
-    const std::optional<datetime_math::DateTimeUnit> unit = datetime_math::dateTimeUnitFromName(unitName);
-
-    // The counts in native order, not-a-time as the smallest int64.
+    const std::optional<NumpyUnit> unit = unitOf(dtype.get());
+    if (!unit) return std::nullopt;
+    // The counts in native order, not-a-time as the smallest int64, read in place.
     const PyObjectWithGuard ints = callMethod(flattened, "astype", "int64");
     if (!ints) return std::nullopt;
-    std::vector<int64_t> counts;
-    if (!readInt64s(ints.get(), count, counts)) return std::nullopt;
+    const PythonUtil::BufferView view(ints.get(), PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+    if (!view) return std::nullopt;
+    if (!holdsNativeInt64(view) || static_cast<size_t>(view.size()) != count * sizeof(int64_t)) {
+        return raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "ndarray.astype");
+    }
+    const auto* counts = static_cast<const int64_t*>(view.data());
 
     Strings texts(count);
     for (size_t i = 0; i < count; ++i) {
@@ -190,12 +196,96 @@ std::optional<Strings> datetime64Texts(PyObject* flattened, size_t count) {
         }
         // A unit without a C++ writer ("generic") holds nothing but not-a-time in practice.
         std::u16string text;
-        if (!unit || !datetime_math::appendDatetime64Text(counts[i], *unit, multiplier, text)) {
+        if (!unit->unit || !datetime_math::appendDatetime64Text(counts[i], *unit->unit, unit->multiplier, text)) {
             return textsFromNumpy(ints.get(), dtype.get(), count);
         }
         texts[i] = std::move(text);
     }
     return texts;
+}
+
+// Visits the items of a strided buffer in column-major order (first index fastest), the order of
+// the engine's arrays, until visit returns false; false then.
+template <typename Visit>
+bool forEachColumnMajor(const PythonUtil::BufferView& view, Visit&& visit) {
+    const int ndim = view.ndim();
+    const auto* column = static_cast<const unsigned char*>(view.data());
+    if (ndim == 0) return visit(column);
+    for (int k = 0; k < ndim; ++k) {
+        if (view.shape(k) == 0) return true;
+    }
+    std::vector<Py_ssize_t> index(static_cast<size_t>(ndim), 0);
+    for (;;) {
+        const unsigned char* item = column;
+        for (Py_ssize_t i = 0; i < view.shape(0); ++i, item += view.stride(0)) {
+            if (!visit(item)) return false;
+        }
+        int k = 1;
+        for (; k < ndim; ++k) {
+            column += view.stride(k);
+            if (++index[static_cast<size_t>(k)] < view.shape(k)) break;
+            column -= view.stride(k) * view.shape(k);
+            index[static_cast<size_t>(k)] = 0;
+        }
+        if (k == ndim) return true;
+    }
+}
+
+// The DOUBLE array of milliseconds (NaN for not-a-time) of native timedelta64 data, written in
+// C++ in one pass, with the dimensions and element order the array package gives a float64
+// array of that shape. Empty without an error whenever numpy is to convert instead: another
+// byte order or a unit of years or months, a count beyond 64 bits, an object that only imitates
+// numpy. Only a failure of numpy itself leaves an exception (failed set).
+std::optional<Array> millisecondsWrittenInCpp(PyObject* obj, bool& failed) {
+    failed = false;
+    PyObject* asarray = Libraries::attribute(Library::Numpy, "asarray");
+    if (asarray == nullptr) {
+        failed = true;
+        return std::nullopt;
+    }
+    const auto notHere = [] {
+        PyErr_Clear();
+        return std::nullopt;
+    };
+    const PyObjectWithGuard arr = callFunction(asarray, tupleOf(obj).get());
+    if (!arr || numPyDtypeKindAsChar(arr.get()) != 'm') return notHere();
+    const PyObjectWithGuard dtype = PyObjectGuardGetter::getAttrString(arr.get(), "dtype", false);
+    const PyObjectWithGuard native = dtype ? PyObjectGuardGetter::getAttrString(dtype.get(), "isnative", false)
+                                           : PyObjectWithGuard();
+    if (!native || PyObject_IsTrue(native.get()) != 1) return notHere();
+    const std::optional<NumpyUnit> unit = unitOf(dtype.get());
+    const std::optional<datetime_math::TimedeltaToMilliseconds> toMilliseconds =
+        unit && unit->unit ? datetime_math::TimedeltaToMilliseconds::forUnit(*unit->unit, unit->multiplier)
+                           : std::nullopt;
+    if (!toMilliseconds) return notHere();
+
+    // Same item size, so the view keeps every stride of the array.
+    const PyObjectWithGuard ints = callMethod(arr.get(), "view", "int64");
+    if (!ints) return notHere();
+    const PythonUtil::BufferView view(ints.get(), PyBUF_RECORDS_RO);
+    if (!holdsNativeInt64(view)) return notHere();
+    std::vector<size_t> dims;
+    for (int k = 0; k < view.ndim(); ++k) dims.push_back(static_cast<size_t>(view.shape(k)));
+
+    ClientArrayFactory factory;
+    Array millis = factory.createArrayForFilling<double>(std::move(dims));
+    double* out = brevant::orvanedata::raw::mutableFlatData<double>(millis);
+    const double notANumber = std::nan("");
+    const bool written = forEachColumnMajor(view, [&](const unsigned char* item) {
+        int64_t count = 0;
+        std::memcpy(&count, item, sizeof count);
+        if (count == datetime_math::kNotATime) {
+            *out++ = notANumber;
+            return true;
+        }
+        const std::optional<int64_t> ms = (*toMilliseconds)(count);
+        if (!ms) return false;
+        // A count that lands on the smallest int64 reads as not-a-time to numpy too.
+        *out++ = *ms == datetime_math::kNotATime ? notANumber : static_cast<double>(*ms);
+        return true;
+    });
+    if (!written) return std::nullopt;
+    return millis;
 }
 
 }  // namespace
@@ -323,6 +413,9 @@ std::optional<Array> PyTimedeltaToDuration::convert(PyObject* obj, const std::op
 
 std::optional<Array> convertTimedelta64ToFloat(PyObject* obj) {
     if (obj == nullptr) return std::nullopt;
+    bool failed = false;
+    std::optional<Array> written = millisecondsWrittenInCpp(obj, failed);
+    if (written || failed) return written;
     PyObject* asarray = Libraries::attribute(Library::Numpy, "asarray");
     PyObject* isnat = asarray != nullptr ? Libraries::attribute(Library::Numpy, "isnat") : nullptr;
     PyObject* copyto = isnat != nullptr ? Libraries::attribute(Library::Numpy, "copyto") : nullptr;

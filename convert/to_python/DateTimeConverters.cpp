@@ -3,7 +3,6 @@
 #include "convert/to_python/DateTimeConverters.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "convert/common/DateTimeArithmetic.hpp"
 #include "convert/common/DateTimeText.hpp"
+#include "convert/to_python/ObjectConverters.hpp"
 #include "convert/to_python/PackageArrayConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
 #include "module/support/Libraries.hpp"
@@ -88,23 +88,36 @@ PyObject* shapedLike(PyObjectWithGuard made, const std::vector<size_t>& dims) {
     return reshapeColumnMajor(made.get(), dims).release();
 }
 
-// A numpy array of `count` int64 values written in C++, viewed as `dtype`.
-PyObjectWithGuard numpyArrayOfCounts(const std::vector<int64_t>& counts, const char* dtype) {
+// A one-dimensional numpy array of `count` int64 values that fill(int64_t* values) writes in
+// C++, viewed as `dtype`. Empty without an error when fill declines (returns false): the caller
+// then lets numpy convert.
+struct NumpyCounts {
+    PyObjectWithGuard array;
+    bool declined = false;
+};
+
+template <typename Fill>
+NumpyCounts numpyArrayOfCounts(size_t count, const char* dtype, Fill&& fill) {
+    NumpyCounts result;
     PyObject* empty = Libraries::attribute(Library::Numpy, "empty");
-    if (empty == nullptr) return {};
-    const PyObjectWithGuard args = steal(Py_BuildValue("(ns)", static_cast<Py_ssize_t>(counts.size()), "int64"));
-    PyObjectWithGuard ints = call(empty, args.get());
-    if (!ints) return {};
+    if (empty == nullptr) return result;
+    const PyObjectWithGuard args = steal(Py_BuildValue("(ns)", static_cast<Py_ssize_t>(count), "int64"));
+    const PyObjectWithGuard ints = call(empty, args.get());
+    if (!ints) return result;
     {
         const PythonUtil::BufferView view(ints.get(), PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS);
-        if (!view) return {};
-        if (static_cast<size_t>(view.size()) != counts.size() * sizeof(int64_t)) {
+        if (!view) return result;
+        if (static_cast<size_t>(view.size()) != count * sizeof(int64_t)) {
             raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "empty");
-            return {};
+            return result;
         }
-        if (!counts.empty()) std::memcpy(view.data(), counts.data(), counts.size() * sizeof(int64_t));
+        if (!fill(static_cast<int64_t*>(view.data()))) {
+            result.declined = true;
+            return result;
+        }
     }
-    return steal(PyObject_CallMethod(ints.get(), "view", "s", dtype));
+    result.array = steal(PyObject_CallMethod(ints.get(), "view", "s", dtype));
+    return result;
 }
 
 // ---- date-times, one value ---------------------------------------------------------------------
@@ -300,20 +313,23 @@ PyObjectWithGuard datetimesParsedByNumpy(const std::vector<od::optional<std::u16
 // The same array, parsed in C++ when every text has one of the plain forms (as the engine writes
 // them); numpy parses the others, so that every text means what numpy makes of it.
 PyObjectWithGuard datetimeVector(const std::vector<od::optional<std::u16string>>& strings) {
-    std::vector<int64_t> nanoseconds(strings.size());
-    for (size_t i = 0; i < strings.size(); ++i) {
-        const std::optional<int64_t> value =
-            strings[i] ? dm::parseDatetime64Nanoseconds(*strings[i]) : std::optional<int64_t>(dm::kNotATime);
-        if (!value) return datetimesParsedByNumpy(strings);
-        nanoseconds[i] = *value;
-    }
-    return numpyArrayOfCounts(nanoseconds, "datetime64[ns]");
+    NumpyCounts parsed = numpyArrayOfCounts(strings.size(), "datetime64[ns]", [&](int64_t* nanoseconds) {
+        for (size_t i = 0; i < strings.size(); ++i) {
+            const std::optional<int64_t> value =
+                strings[i] ? dm::parseDatetime64Nanoseconds(*strings[i]) : std::optional<int64_t>(dm::kNotATime);
+            if (!value) return false;
+            nanoseconds[i] = *value;
+        }
+        return true;
+    });
+    if (parsed.declined) return datetimesParsedByNumpy(strings);
+    return std::move(parsed.array);
 }
 
-PyObject* createDatetime64ArrayFromORVANEDatetimeComponents(const ValueObjectArray& objects,
-                                                           std::vector<size_t>&& dims,
-                                                           const GenericObjectConversion& withoutNumpy) {
-    if (Libraries::module(Library::Numpy, false) == nullptr) return withoutNumpy(objects);
+PyObject* createDatetime64ArrayFromORVANEDatetimeComponents(const OrvaneObjectToPyObject& dispatch,
+                                                           const ValueObjectArray& objects,
+                                                           std::vector<size_t>&& dims) {
+    if (Libraries::module(Library::Numpy, false) == nullptr) return dispatch.convertToGenericOrvaneDotObject(objects);
     const size_t count = getNumElements(dims);
     if (count == 0) return shapedLike(datetimesParsedByNumpy({}), dims);
     const std::optional<Array> property = requiredProperty(firstElement(objects), "DateString", kDatetimeClass);
@@ -342,9 +358,35 @@ PyObject* createTimedeltaScalarFromORVANEDuration(const Array& millis) {
     return createTimedeltaObject(milliseconds.get());
 }
 
-PyObject* createTimedelta64ArrayFromORVANEDatetimeComponents(const ValueObjectArray& objects, const Array& millis,
-                                                            const GenericObjectConversion& withoutNumpy) {
-    if (Libraries::module(Library::Numpy, false) == nullptr) return withoutNumpy(objects);
+// The whole milliseconds numpy's float-to-timedelta64 cast gives, truncated toward zero with NaN as
+// not-a-time, written in C++; false when a value lies beyond 64 bits (numpy decides those).
+bool truncateMilliseconds(const double* values, size_t count, int64_t* out) noexcept {
+    for (size_t i = 0; i < count; ++i) {
+        const double x = values[i];
+        if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) {
+            out[i] = static_cast<int64_t>(x);
+        } else if (std::isnan(x)) {
+            out[i] = dm::kNotATime;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+PyObject* createTimedelta64ArrayFromORVANEDatetimeComponents(const OrvaneObjectToPyObject& dispatch,
+                                                            const ValueObjectArray& objects, const Array& millis) {
+    if (Libraries::module(Library::Numpy, false) == nullptr) return dispatch.convertToGenericOrvaneDotObject(objects);
+    if (millis.getType() == ArrayType::DOUBLE) {
+        const double* values = od::raw::flatData<double>(millis);
+        const size_t count = millis.getNumberOfElements();
+        NumpyCounts written = numpyArrayOfCounts(count, "timedelta64[ms]", [&](int64_t* milliseconds) {
+            return truncateMilliseconds(values, count, milliseconds);
+        });
+        // Column-major, as numpy reads the package array, and shaped like "millis" (1-by-N too).
+        if (written.array) return reshapeColumnMajor(written.array.get(), od::raw::dimensionsOf(millis)).release();
+        if (!written.declined) return nullptr;
+    }
     PyObject* array = Libraries::attribute(Library::Numpy, "array");
     if (array == nullptr) return nullptr;
     static const ConvertODAToOxPyArray packageArray;
@@ -388,25 +430,25 @@ bool datetimeIsScalarNaT(const Array& array) {
     return year.getType() == ArrayType::DOUBLE && !year.isEmpty() && std::isnan(od::raw::flatElement<double>(year, 0));
 }
 
-PyObject* convertDatetime(const Array& array, const GenericObjectConversion& withoutNumpy) {
+PyObject* OrvaneObjectToPyObject::convertDatetime(const Array& array) const {
     if (!isValueObject(array)) return nullptr;
     const ValueObjectArray objects(array);
     std::vector<size_t> dims = objects.getExternalDimensions();
     if (getNumElements(dims) != 1) {
-        return createDatetime64ArrayFromORVANEDatetimeComponents(objects, std::move(dims), withoutNumpy);
+        return createDatetime64ArrayFromORVANEDatetimeComponents(*this, objects, std::move(dims));
     }
     TimeZoneStruct zone = getTimeZone(objects);
     if (zone.failed) return nullptr;
     return createDatetimeScalarFromORVANEDatetimeComponents(objects, std::move(zone));
 }
 
-PyObject* convertDuration(const Array& array, const GenericObjectConversion& withoutNumpy) {
+PyObject* OrvaneObjectToPyObject::convertDuration(const Array& array) const {
     if (!isValueObject(array)) return nullptr;
     const ValueObjectArray objects(array);
     const std::optional<Array> millis = requiredProperty(firstElement(objects), "millis", kDurationClass);
     if (!millis) return nullptr;
     if (getNumElements(od::raw::dimensionsOf(*millis)) == 1) return createTimedeltaScalarFromORVANEDuration(*millis);
-    return createTimedelta64ArrayFromORVANEDatetimeComponents(objects, *millis, withoutNumpy);
+    return createTimedelta64ArrayFromORVANEDatetimeComponents(*this, objects, *millis);
 }
 
 }  // namespace PythonOrvaneDataArray::detail

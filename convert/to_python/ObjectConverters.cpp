@@ -18,10 +18,10 @@ OrvaneObjectToPyObject::ClassConversion OrvaneObjectToPyObject::conversionForCla
         ClassConversion conversion;
     };
     // The one table of classes with a Python form of their own. Until their conversions exist,
-    // the date, time, dictionary and table classes come back as proxies.
+    // the table classes come back as proxies.
     static constexpr Row rows[] = {
-        {"datetime", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
-        {"duration", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
+        {"datetime", &OrvaneObjectToPyObject::convertDatetime},
+        {"duration", &OrvaneObjectToPyObject::convertDuration},
         {"dictionary", &OrvaneObjectToPyObject::convertDictionary},
         {"table", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
         {"timetable", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},

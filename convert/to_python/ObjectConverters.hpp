@@ -26,6 +26,18 @@ public:
 
     // A "dictionary" value object as a new orvane.dictionary (DictionaryConverters.cpp).
     PyObject* convertDictionary(const Array& array) const;
+    // A "datetime" value object. One element (by its external dimensions): a datetime.datetime of
+    // Year, Month, Day, Hour, Minute (INT64, or DOUBLE rounded half away from zero) and Second
+    // (DOUBLE, to the microsecond), with a tzinfo from "TimeZone" (none, a zoneinfo.ZoneInfo of
+    // the name, or a datetime.timezone of an offset text such as "+05:30" or "-0530"). Any other
+    // count: a "datetime64[ns]" array of the "DateString" texts shaped by the external dimensions
+    // (one dimension for 1-by-N), missing texts as not-a-time, the time zone not read; without
+    // numpy, the generic orvane.object. Defined in DateTimeConverters.cpp.
+    PyObject* convertDatetime(const Array& array) const;
+    // A "duration" value object: a datetime.timedelta when "millis" holds one value, otherwise a
+    // "timedelta64[ms]" array shaped like "millis" (NaN as not-a-time), or without numpy the
+    // generic orvane.object. Defined in DateTimeConverters.cpp.
+    PyObject* convertDuration(const Array& array) const;
 
 private:
     PyObject* convertMissing(const Array& array) const;

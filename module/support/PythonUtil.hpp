@@ -132,6 +132,10 @@ public:
     Py_ssize_t itemSize() const noexcept { return view_.itemsize; }
     // The struct-module format ("q", "<d", ...), "B" when the exporter gives none.
     const char* format() const noexcept { return view_.format != nullptr ? view_.format : "B"; }
+    int ndim() const noexcept { return view_.ndim; }
+    // Extent and byte stride of dimension k; the strides of a request with PyBUF_STRIDES.
+    Py_ssize_t shape(int k) const noexcept { return view_.shape[k]; }
+    Py_ssize_t stride(int k) const noexcept { return view_.strides[k]; }
 
 private:
     Py_buffer view_{};

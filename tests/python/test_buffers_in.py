@@ -98,23 +98,6 @@ def test_numpy_scalars_take_the_buffer_path(value, want):
     assert one(value()) == want
 
 
-def test_numpy_arrays_of_date_and_time_kinds_are_refused():
-    for arr, kind in [(np.array(["2020-01-01"], dtype="M8[D]"), "M"),
-                      (np.array([5, 6], dtype="m8[s]"), "m")]:
-        with pytest.raises(TypeError, match="^conversion of numpy array of dtype kind '%s' to ORVANE not supported$"
-                           % kind):
-            encode(arr)
-
-
-def test_numpy_date_and_time_scalars_are_refused_not_sent_as_their_bytes():
-    # Their buffers hold the raw counts as bytes, which would arrive as a uint8 row.
-    for value, name in [(np.datetime64("2020-01-01"), "numpy.datetime64"),
-                        (np.timedelta64(5, "s"), "numpy.timedelta64")]:
-        with pytest.raises(TypeError, match="^conversion of Python data type '%s' to ORVANE not supported$"
-                           % name):
-            encode(value)
-
-
 @pytest.mark.parametrize("arr", [
     np.zeros(2, dtype="float16"),
     np.zeros(2, dtype="longdouble"),

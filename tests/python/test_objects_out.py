@@ -85,7 +85,7 @@ def test_objects_without_a_python_form_come_back_as_proxies_holding_the_array(ar
 
 
 # Classes that are to get conversions of their own; until then their arrays come back as proxies.
-OWN_CONVERSION_LATER = ["datetime", "duration", "table", "timetable"]
+OWN_CONVERSION_LATER = ["table", "timetable"]
 
 
 @pytest.mark.parametrize("cls", OWN_CONVERSION_LATER)

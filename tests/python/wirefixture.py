@@ -272,6 +272,33 @@ def unconfigured_dictionary(version=1):
     return value_object("dictionary", {"data": struct({"Version": uint64(version), "Unconfigured": logical(True)})})
 
 
+def datetime(year, month, day, hour, minute, second=None, time_zone=None, kind="int64"):
+    """A one-element "datetime" of calendar components (of kind int64 or double; second a double,
+    left out when None), with "TimeZone" (a description, or a str for a string scalar) on the
+    array when given."""
+    make = int64 if kind == "int64" else double
+    props = {"Year": make(year), "Month": make(month), "Day": make(day), "Hour": make(hour),
+             "Minute": make(minute)}
+    if second is not None:
+        props["Second"] = double(second)
+    zone = string(time_zone) if isinstance(time_zone, str) else time_zone
+    return value_object("datetime", props, array_props=None if zone is None else {"TimeZone": zone})
+
+
+def datetime_strings(texts, external_dims=None, dims=None):
+    """A "datetime" array in the strings form: one 1-by-1 value object whose "DateString" holds
+    the texts (None for missing ones), shaped by external_dims (1-by-len(texts) unless given)."""
+    items = list(texts)
+    outer = external_dims if external_dims is not None else (1, len(items))
+    return value_object("datetime", {"DateString": string(items, dims if dims is not None else (1, len(items)))},
+                        external_dims=outer)
+
+
+def duration(millis, dims=None):
+    """A "duration" whose "millis" is a double array of the values (1-by-1 for one number)."""
+    return value_object("duration", {"millis": double(millis, dims)})
+
+
 def handle(cls, ids, dims=None):
     """Handle references of class cls, one id per element."""
     items = _as_list(ids)

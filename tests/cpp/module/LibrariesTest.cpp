@@ -1,0 +1,93 @@
+// The cache of the optional libraries against an embedded interpreter: one import per process,
+// failures tried again, attributes kept, versions read once.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "module/support/Libraries.hpp"
+#include "module/support/PythonUtil.hpp"
+#include "support/EmbeddedPython.hpp"
+
+namespace {
+
+using PythonUtil::Libraries;
+using PythonUtil::Library;
+using PythonUtil::PyObjectWithGuard;
+
+// Runs Python statements in __main__.
+void run(const char* statements) {
+    PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));  // borrowed
+    PyObjectWithGuard ran = PyObjectWithGuard::steal(PyRun_String(statements, Py_file_input, globals, globals));
+    if (!ran) PyErr_Print();
+    ASSERT_TRUE(ran);
+}
+
+PyObject* fromMain(const char* name) {
+    return PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), name);  // borrowed
+}
+
+// The pending exception's type name and text, cleared.
+std::string takeError() {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObjectWithGuard guards[] = {PyObjectWithGuard::steal(type), PyObjectWithGuard::steal(value),
+                                  PyObjectWithGuard::steal(traceback)};
+    if (type == nullptr) return "no error";
+    PyObjectWithGuard text = PyObjectWithGuard::steal(PyObject_Str(value));
+    return std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": " + PyUnicode_AsUTF8(text.get());
+}
+
+TEST(Libraries, AFailedImportIsTriedAgainNextTime) {
+    run("import sys\n_saved = sys.modules.pop('zoneinfo', None)\nsys.modules['zoneinfo'] = None\n");
+    EXPECT_EQ(Libraries::module(Library::Zoneinfo, false), nullptr);
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_EQ(Libraries::module(Library::Zoneinfo, true), nullptr);
+    EXPECT_EQ(takeError(), "ImportError: failed to import module 'zoneinfo'");
+    EXPECT_EQ(Libraries::attribute(Library::Zoneinfo, "ZoneInfo"), nullptr);
+    EXPECT_EQ(takeError(), "ImportError: failed to import module 'zoneinfo'");
+
+    run("del sys.modules['zoneinfo']\nif _saved is not None: sys.modules['zoneinfo'] = _saved\nimport zoneinfo\n");
+    EXPECT_EQ(Libraries::module(Library::Zoneinfo, true), fromMain("zoneinfo"));
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+}
+
+TEST(Libraries, ModulesAndAttributesAreImportedOnceAndKept) {
+    run("import datetime\n");
+    PyObject* datetime = Libraries::module(Library::Datetime, true);
+    EXPECT_EQ(datetime, fromMain("datetime"));
+    EXPECT_EQ(Libraries::module(Library::Datetime, false), datetime);
+    PyObject* timedelta = Libraries::attribute(Library::Datetime, "timedelta");
+    ASSERT_NE(timedelta, nullptr);
+    EXPECT_EQ(timedelta, PyObject_GetAttrString(datetime, "timedelta"));
+    Py_DecRef(timedelta);
+    // Kept: a later change of the module does not reach the cache.
+    run("_kept = datetime.timedelta\ndatetime.timedelta = None\n");
+    EXPECT_EQ(Libraries::attribute(Library::Datetime, "timedelta"), fromMain("_kept"));
+    run("datetime.timedelta = _kept\n");
+}
+
+TEST(Libraries, AMissingAttributeIsNamedEachTime) {
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Libraries::attribute(Library::Datetime, "no_such_thing"), nullptr);
+        EXPECT_EQ(takeError(), "AttributeError: unable to retrieve attribute 'no_such_thing'");
+    }
+}
+
+TEST(Libraries, VersionsAreMajorAndMinorOfTheModule) {
+    EXPECT_FALSE(Libraries::version(Library::Datetime));  // no __version__
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    if (Libraries::module(Library::Numpy, false) == nullptr) GTEST_SKIP() << "numpy is not installed";
+    run("import numpy\n_major, _minor = (int(p) for p in numpy.__version__.split('.')[:2])\n");
+    const std::optional<Libraries::Version> numpy = Libraries::version(Library::Numpy);
+    ASSERT_TRUE(numpy);
+    EXPECT_EQ(numpy->major, PyLong_AsLong(fromMain("_major")));
+    EXPECT_EQ(numpy->minor, PyLong_AsLong(fromMain("_minor")));
+}
+
+}  // namespace
