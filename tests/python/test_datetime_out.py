@@ -369,6 +369,25 @@ def test_without_numpy_arrays_come_back_as_proxies_and_scalars_still_convert():
     assert process.stdout.strip() == "ok"
 
 
+WITHOUT_ZONEINFO = textwrap.dedent("""
+    import sys
+    sys.modules["zoneinfo"] = None
+    import datetime, tandrel, wirefixture as w
+    try:
+        tandrel.serialized_str_to_py(w.result([w.datetime(2024, 2, 29, 13, 5, 7.25, "Europe/Berlin")]))
+    except ImportError as error:
+        print(error)
+    print(tandrel.serialized_str_to_py(w.result([w.datetime(2024, 2, 29, 13, 5, 7.25, "+01:00")]))[0].tzinfo)
+""")
+
+
+def test_without_zoneinfo_a_named_zone_is_an_import_error_and_offsets_still_work():
+    process = subprocess.run([sys.executable, "-c", WITHOUT_ZONEINFO], capture_output=True, text=True,
+                             env=dict(os.environ), timeout=60)
+    assert process.returncode == 0, process.stderr
+    assert process.stdout.splitlines() == ["failed to import module 'zoneinfo'", "UTC+01:00"]
+
+
 # ---- no leaks ------------------------------------------------------------------------------------
 
 def test_thousands_of_decodings_leave_nothing_behind(leak_check):

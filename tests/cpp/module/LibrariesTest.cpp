@@ -82,12 +82,16 @@ TEST(Libraries, AMissingAttributeIsNamedEachTime) {
 TEST(Libraries, VersionsAreMajorAndMinorOfTheModule) {
     EXPECT_FALSE(Libraries::version(Library::Datetime));  // no __version__
     EXPECT_EQ(PyErr_Occurred(), nullptr);
-    if (Libraries::module(Library::Numpy, false) == nullptr) GTEST_SKIP() << "numpy is not installed";
-    run("import numpy\n_major, _minor = (int(p) for p in numpy.__version__.split('.')[:2])\n");
-    const std::optional<Libraries::Version> numpy = Libraries::version(Library::Numpy);
-    ASSERT_TRUE(numpy);
-    EXPECT_EQ(numpy->major, PyLong_AsLong(fromMain("_major")));
-    EXPECT_EQ(numpy->minor, PyLong_AsLong(fromMain("_minor")));
+    // A stand-in module: the version texts of release candidates and builds have more after them.
+    run("import sys, types\n_pandas = types.ModuleType('pandas')\n_pandas.__version__ = '2.10.0rc1+g1234'\n"
+        "sys.modules['pandas'] = _pandas\n");
+    const std::optional<Libraries::Version> pandas = Libraries::version(Library::Pandas);
+    ASSERT_TRUE(pandas);
+    EXPECT_EQ(pandas->major, 2);
+    EXPECT_EQ(pandas->minor, 10);
+    // Read once: a later change of the module is not seen.
+    run("_pandas.__version__ = '3.0.0'\n");
+    EXPECT_EQ(Libraries::version(Library::Pandas)->major, 2);
 }
 
 }  // namespace
