@@ -9,21 +9,16 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// Ticks per second and fraction digits of the units finer than a second.
-struct SubSecond {
-    int64_t ticksPerSecond;
-    int digits;
-};
-
-std::optional<SubSecond> subSecondOf(DateTimeUnit unit) noexcept {
+// The fraction digits of the units finer than a second; 0 for the others.
+int fractionDigits(DateTimeUnit unit) noexcept {
     switch (unit) {
-        case DateTimeUnit::Millisecond: return SubSecond{1000, 3};
-        case DateTimeUnit::Microsecond: return SubSecond{1000000, 6};
-        case DateTimeUnit::Nanosecond: return SubSecond{1000000000, 9};
-        case DateTimeUnit::Picosecond: return SubSecond{1000000000000, 12};
-        case DateTimeUnit::Femtosecond: return SubSecond{1000000000000000, 15};
-        case DateTimeUnit::Attosecond: return SubSecond{1000000000000000000, 18};
-        default: return std::nullopt;
+        case DateTimeUnit::Millisecond: return 3;
+        case DateTimeUnit::Microsecond: return 6;
+        case DateTimeUnit::Nanosecond: return 9;
+        case DateTimeUnit::Picosecond: return 12;
+        case DateTimeUnit::Femtosecond: return 15;
+        case DateTimeUnit::Attosecond: return 18;
+        default: return 0;
     }
 }
 
@@ -67,6 +62,16 @@ struct Fields {
     DateTimeUnit unit = DateTimeUnit::Day;
 };
 
+// Ticks finer than a second into the day, the second within it and the fraction. The divisor is a
+// constant of each instantiation, so that a million values divide by multiplication.
+template <int64_t TicksPerSecond>
+void splitTicks(int64_t t, Fields& f) noexcept {
+    const int64_t seconds = floorDivide(t, TicksPerSecond);
+    f.fraction = floorModulo(t, TicksPerSecond);
+    f.days = floorDivide(seconds, kSecondsPerDay);
+    f.secondOfDay = floorModulo(seconds, kSecondsPerDay);
+}
+
 void putDateAndTime(TextBuffer& out, const Fields& f) {
     const CivilDate date = civilFromDays(f.days);
     out.putYear(date.year);
@@ -83,9 +88,9 @@ void putDateAndTime(TextBuffer& out, const Fields& f) {
     if (f.unit == DateTimeUnit::Minute) return;
     out.put(u':');
     out.putPadded(static_cast<uint64_t>(f.secondOfDay % 60), 2);
-    if (const std::optional<SubSecond> sub = subSecondOf(f.unit)) {
+    if (const int digits = fractionDigits(f.unit); digits != 0) {
         out.put(u'.');
-        out.putPadded(static_cast<uint64_t>(f.fraction), sub->digits);
+        out.putPadded(static_cast<uint64_t>(f.fraction), digits);
     }
 }
 
@@ -135,14 +140,12 @@ bool appendDatetime64Text(int64_t count, DateTimeUnit unit, int64_t multiplier, 
             f.days = floorDivide(t, kSecondsPerDay);
             f.secondOfDay = floorModulo(t, kSecondsPerDay);
             break;
-        default: {
-            const SubSecond sub = *subSecondOf(unit);
-            const int64_t seconds = floorDivide(t, sub.ticksPerSecond);
-            f.fraction = floorModulo(t, sub.ticksPerSecond);
-            f.days = floorDivide(seconds, kSecondsPerDay);
-            f.secondOfDay = floorModulo(seconds, kSecondsPerDay);
-            break;
-        }
+        case DateTimeUnit::Millisecond: splitTicks<1000>(t, f); break;
+        case DateTimeUnit::Microsecond: splitTicks<1000000>(t, f); break;
+        case DateTimeUnit::Nanosecond: splitTicks<1000000000>(t, f); break;
+        case DateTimeUnit::Picosecond: splitTicks<1000000000000>(t, f); break;
+        case DateTimeUnit::Femtosecond: splitTicks<1000000000000000>(t, f); break;
+        case DateTimeUnit::Attosecond: splitTicks<1000000000000000000>(t, f); break;
     }
     if (f.days > kMaxCivilDays || f.days < -kMaxCivilDays) return false;
     putDateAndTime(text, f);
