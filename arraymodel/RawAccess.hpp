@@ -30,15 +30,6 @@ const E* flatData(const Array& array) {
     return reinterpret_cast<const E*>(array.getImpl()->data());
 }
 
-// The same elements for writing, after the handle has been given a body of its own: for filling a
-// new array in one pass.
-template <typename E>
-E* mutableFlatData(Array& array) {
-    detail::checkViewKind(array, GetArrayType<E>::type);
-    if (array.getNumberOfElements() == 0) return nullptr;
-    return reinterpret_cast<E*>(array.mutableImpl()->data());
-}
-
 // Element index of such an array, bounds-checked with the library's index error.
 template <typename E>
 E flatElement(const Array& array, size_t index) {
