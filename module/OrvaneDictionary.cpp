@@ -91,7 +91,30 @@ bool addKeywords(PyObject* dict, PyObject* kwargs) {
     return true;
 }
 
+// The held dict is the dictionary's one reference to other objects: the collector sees it, and
+// breaking a cycle swaps it for an empty dict, so the dictionary stays usable (and never null)
+// for whatever code still reaches it while the cycle is torn down.
+int orvaneDictionary_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
+    const OrvaneDictionary* dictionary = getOrvaneDictionaryFromPyObject(self);
+    if (dictionary->wrapper != nullptr && dictionary->wrapper->dict != nullptr) {
+        const int visited = visit(dictionary->wrapper->dict, arg);
+        if (visited != 0) return visited;
+    }
+    return 0;
+}
+
+int orvaneDictionary_clear(PyObject* self) noexcept {
+    OrvaneDictionary* dictionary = getOrvaneDictionaryFromPyObject(self);
+    if (dictionary->wrapper == nullptr || dictionary->wrapper->dict == nullptr) return 0;
+    PyObject* held = dictionary->wrapper->dict;
+    dictionary->wrapper->dict = PyDict_New();
+    if (dictionary->wrapper->dict == nullptr) PyErr_Clear();
+    Py_DecRef(held);
+    return 0;
+}
+
 void orvaneDictionary_dealloc(PyObject* self) noexcept {
+    PyObject_GC_UnTrack(self);
     OrvaneDictionary* dictionary = getOrvaneDictionaryFromPyObject(self);
     if (dictionary->wrapper != nullptr) {
         PythonUtil::pyXDecRef(dictionary->wrapper->dict);
@@ -203,7 +226,29 @@ PyMethodDef orvaneDictionary_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+// The iterator keeps its dictionary alive, so a dictionary holding its own iterator is a cycle.
+int orvaneDictionaryIter_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
+    auto* iterator = reinterpret_cast<OrvaneDictionaryIter*>(self);
+    if (iterator->dictionary != nullptr) {
+        const int visited = visit(iterator->dictionary, arg);
+        if (visited != 0) return visited;
+    }
+    return 0;
+}
+
+// A cleared iterator has ended: its walk points into the dictionary it no longer holds.
+int orvaneDictionaryIter_clear(PyObject* self) noexcept {
+    auto* iterator = reinterpret_cast<OrvaneDictionaryIter*>(self);
+    delete iterator->iter;
+    iterator->iter = nullptr;
+    PyObject* held = iterator->dictionary;
+    iterator->dictionary = nullptr;
+    PythonUtil::pyXDecRef(held);
+    return 0;
+}
+
 void orvaneDictionaryIter_delete(PyObject* self) noexcept {
+    PyObject_GC_UnTrack(self);
     auto* iterator = reinterpret_cast<OrvaneDictionaryIter*>(self);
     delete iterator->iter;
     iterator->iter = nullptr;
@@ -220,17 +265,24 @@ PyObject* orvaneDictionaryIter_get_iter(PyObject* self) noexcept {
 PyObject* orvaneDictionaryIter_get_iternext(PyObject* self) noexcept {
     return guarded(
         "orvane.dictionary_iter.__next__",
-        [&]() -> PyObject* { return reinterpret_cast<OrvaneDictionaryIter*>(self)->iter->increment(); },
+        [&]() -> PyObject* {
+            CppDictionaryIter* walk = reinterpret_cast<OrvaneDictionaryIter*>(self)->iter;
+            if (walk == nullptr) return nullptr;  // cleared by the collector: ended
+            return walk->increment();
+        },
         NullMeans::MaybeFinished);
 }
 
 }  // namespace
 
-// Flags 0: neither type can be subclassed. Comparing without hashing makes the dictionary
-// unhashable; the iterator has no constructor slot, so Python cannot call its type.
+// Neither type can be subclassed (no base-type flag); both take part in the cyclic garbage
+// collector. Comparing without hashing makes the dictionary unhashable; the iterator has no
+// constructor slot, so Python cannot call its type.
 PythonUtil::ModuleType orvaneDictionaryType(
-    "orvane.dictionary", sizeof(OrvaneDictionary), 0,
+    "orvane.dictionary", sizeof(OrvaneDictionary), Py_TPFLAGS_HAVE_GC,
     {{Py_tp_dealloc, reinterpret_cast<void*>(orvaneDictionary_dealloc)},
+     {Py_tp_traverse, reinterpret_cast<void*>(orvaneDictionary_traverse)},
+     {Py_tp_clear, reinterpret_cast<void*>(orvaneDictionary_clear)},
      {Py_tp_doc, const_cast<char*>(kTypeDoc)},
      {Py_tp_repr, reinterpret_cast<void*>(orvaneDictionary_get_repr)},
      {Py_tp_str, reinterpret_cast<void*>(orvaneDictionary_get_str)},
@@ -242,8 +294,10 @@ PythonUtil::ModuleType orvaneDictionaryType(
      {Py_tp_methods, static_cast<void*>(orvaneDictionary_methods)},
      {Py_tp_new, reinterpret_cast<void*>(orvaneDictionary_new)}});
 PythonUtil::ModuleType orvaneDictionaryIter_Type(
-    "orvane.dictionary_iter", sizeof(OrvaneDictionaryIter), 0,
+    "orvane.dictionary_iter", sizeof(OrvaneDictionaryIter), Py_TPFLAGS_HAVE_GC,
     {{Py_tp_dealloc, reinterpret_cast<void*>(orvaneDictionaryIter_delete)},
+     {Py_tp_traverse, reinterpret_cast<void*>(orvaneDictionaryIter_traverse)},
+     {Py_tp_clear, reinterpret_cast<void*>(orvaneDictionaryIter_clear)},
      {Py_tp_doc, const_cast<char*>(kIterDoc)},
      {Py_tp_iter, reinterpret_cast<void*>(orvaneDictionaryIter_get_iter)},
      {Py_tp_iternext, reinterpret_cast<void*>(orvaneDictionaryIter_get_iternext)}});

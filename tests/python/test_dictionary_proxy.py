@@ -1,6 +1,7 @@
 """The orvane.dictionary type: construction from every accepted source and its refusals, the
 mapping slots, texts and methods, the iterator, comparison and the type's own rules."""
 import collections
+import gc
 import collections.abc
 import re
 import types
@@ -358,3 +359,54 @@ def test_a_comparison_that_empties_both_dictionaries():
             d[key] = Emptying()
     assert (left == right) is False
     assert len(left) == 0 and len(right) == 0
+
+
+class _Witness:
+    """Records its own end, so a test can see that the collector reclaimed what held it."""
+    ended = []
+
+    def __init__(self, name):
+        self.name = name
+
+    def __del__(self):
+        _Witness.ended.append(self.name)
+
+
+@pytest.mark.parametrize("make_cycle", [
+    lambda d: d.__setitem__("self", d),
+    lambda d: d.__setitem__("loop", [{"back": d}]),
+    lambda d: d.__setitem__("iter", iter(d)),
+    lambda d: d.__setitem__("other", orvane.dictionary(back=d)),
+], ids=["itself", "through-values", "its-iterator", "another-dictionary"])
+def test_cycles_through_a_dictionary_are_collected(make_cycle):
+    gc.collect()
+    _Witness.ended.clear()
+    d = orvane.dictionary(witness=_Witness("w"))
+    make_cycle(d)
+    del d
+    gc.collect()
+    assert _Witness.ended == ["w"]
+
+
+def test_a_dictionary_reached_while_its_cycle_is_torn_down_stays_usable():
+    seen = []
+
+    class Reader:
+        def __del__(self):
+            # Runs while the collector breaks the cycle: whatever the dictionary holds by now.
+            seen.append((len(self.d), list(self.d.keys()), repr(self.d)))
+
+    d = orvane.dictionary()
+    reader = Reader()
+    reader.d = d
+    d["reader"] = reader
+    d["self"] = d
+    del d, reader
+    gc.collect()
+    assert len(seen) == 1
+
+
+def test_the_dictionary_types_are_still_final_with_the_collector():
+    for cls in (orvane.dictionary, type(iter(orvane.dictionary()))):
+        with pytest.raises(TypeError):
+            type("Sub", (cls,), {})
