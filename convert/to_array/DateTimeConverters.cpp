@@ -82,16 +82,10 @@ Array durationOf(ClientArrayFactory& factory, const Array& millis) {
     return std::move(object);
 }
 
-PyObjectWithGuard callFunction(PyObject* function, PyObject* args, PyObject* kwargs = nullptr) {
-    if (function == nullptr || args == nullptr) return {};
-    return PyObjectWithGuard::steal(PyObject_Call(function, args, kwargs));
+// obj.name(text): the numpy calls that take a unit or dtype name.
+PyObjectWithGuard callWithText(PyObject* obj, const char* name, const char* text) {
+    return PythonUtil::callMethod(obj, name, {PythonUtil::pyText(text).get()});
 }
-
-PyObjectWithGuard callMethod(PyObject* obj, const char* name, const char* text) {
-    return PyObjectWithGuard::steal(PyObject_CallMethod(obj, name, "s", text));
-}
-
-PyObjectWithGuard tupleOf(PyObject* a) { return PyObjectWithGuard::steal(PyTuple_Pack(1, a)); }
 
 // The key of a ZoneInfo zone as UTF-16 text: none when it is missing, None, empty or not text.
 struct ZoneKey {
@@ -122,43 +116,37 @@ std::optional<std::string> utcOffsetOf(PyObject* dateTime) {
     return datetime_math::utcOffsetText(*milliseconds);
 }
 
-// Whether a buffer holds int64 values in the machine's order, as numpy exports its native int64.
-bool holdsNativeInt64(const PythonUtil::BufferView& view) {
-    if (!view || view.itemSize() != 8) return false;
-    const char* format = view.format();
-    if (*format == '@' || *format == '=') ++format;
-    return std::strcmp(format, "l") == 0 || std::strcmp(format, "q") == 0;
-}
-
 // The unit of a numpy datetime64 or timedelta64 dtype, as numpy.datetime_data tells it: ("ns", 1),
-// ("s", 10), ("generic", 1) (which has no unit here).
+// ("s", 10), ("generic", 1). No unit for a name numpy may add one day.
 struct NumpyUnit {
     std::optional<datetime_math::DateTimeUnit> unit;
     int64_t multiplier = 1;
 };
 
 std::optional<NumpyUnit> unitOf(PyObject* dtype) {
-    PyObject* datetimeData = Libraries::attribute(Library::Numpy, "datetime_data");
-    if (datetimeData == nullptr) return std::nullopt;
-    const PyObjectWithGuard unitAndCount = callFunction(datetimeData, tupleOf(dtype).get());
-    const char* name = nullptr;
-    long long multiplier = 0;
-    if (!unitAndCount || !PyArg_ParseTuple(unitAndCount.get(), "sL", &name, &multiplier)) return std::nullopt;
-    return NumpyUnit{datetime_math::dateTimeUnitFromName(name), static_cast<int64_t>(multiplier)};
+    const PyObjectWithGuard unitAndCount =
+        PythonUtil::call(Libraries::attribute(Library::Numpy, "datetime_data"), {dtype});
+    if (!unitAndCount) return std::nullopt;
+    if (!PyTuple_Check(unitAndCount.get()) || PyTuple_Size(unitAndCount.get()) != 2) {
+        return raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "datetime_data");
+    }
+    const std::optional<std::string> name = convertPyStrToString(PyTuple_GetItem(unitAndCount.get(), 0));
+    if (!name) return std::nullopt;
+    const long long multiplier = PyLong_AsLongLong(PyTuple_GetItem(unitAndCount.get(), 1));
+    if (multiplier == -1 && PyErr_Occurred() != nullptr) return std::nullopt;
+    return NumpyUnit{datetime_math::dateTimeUnitFromName(*name), static_cast<int64_t>(multiplier)};
 }
 
-// Each element's text as numpy's datetime_as_string gives it: for the values the C++ writer does
-// not cover. The array is made native first, since that function misreads swapped bytes.
+// Each element's text as numpy's datetime_as_string gives it, for what has no text of its own: a
+// generic count other than not-a-time, which numpy refuses in the same words in every version.
+// The array is made native first, since that function misreads swapped bytes.
 std::optional<Strings> textsFromNumpy(PyObject* ints, PyObject* dtype, size_t count) {
-    PyObject* asString = Libraries::attribute(Library::Numpy, "datetime_as_string");
-    if (asString == nullptr) return std::nullopt;
-    const PyObjectWithGuard native = callMethod(dtype, "newbyteorder", "=");
-    if (!native) return std::nullopt;
-    const PyObjectWithGuard values = PyObjectWithGuard::steal(PyObject_CallMethod(ints, "view", "O", native.get()));
+    const PyObjectWithGuard native = callWithText(dtype, "newbyteorder", "=");
+    const PyObjectWithGuard values = PythonUtil::callMethod(ints, "view", {native.get()});
     if (!values) return std::nullopt;
-    const PyObjectWithGuard texts = callFunction(asString, tupleOf(values.get()).get());
-    if (!texts) return std::nullopt;
-    const PyObjectWithGuard list = PyObjectWithGuard::steal(PyObject_CallMethod(texts.get(), "tolist", nullptr));
+    const PyObjectWithGuard texts =
+        PythonUtil::call(Libraries::attribute(Library::Numpy, "datetime_as_string"), {values.get()});
+    const PyObjectWithGuard list = PythonUtil::callMethod(texts.get(), "tolist", {});
     if (!list) return std::nullopt;
     if (!PyList_Check(list.get()) || static_cast<size_t>(PyList_Size(list.get())) != count) {
         return raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "datetime_as_string");
@@ -179,11 +167,11 @@ std::optional<Strings> datetime64Texts(PyObject* flattened, size_t count) {
     const std::optional<NumpyUnit> unit = unitOf(dtype.get());
     if (!unit) return std::nullopt;
     // The counts in native order, not-a-time as the smallest int64, read in place.
-    const PyObjectWithGuard ints = callMethod(flattened, "astype", "int64");
+    const PyObjectWithGuard ints = callWithText(flattened, "astype", "int64");
     if (!ints) return std::nullopt;
     const PythonUtil::BufferView view(ints.get(), PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
     if (!view) return std::nullopt;
-    if (!holdsNativeInt64(view) || static_cast<size_t>(view.size()) != count * sizeof(int64_t)) {
+    if (!view.holdsNativeInt64() || static_cast<size_t>(view.size()) != count * sizeof(int64_t)) {
         return raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "ndarray.astype");
     }
     const auto* counts = static_cast<const int64_t*>(view.data());
@@ -194,7 +182,7 @@ std::optional<Strings> datetime64Texts(PyObject* flattened, size_t count) {
             texts[i] = std::u16string(u"NaT");
             continue;
         }
-        // A unit without a C++ writer ("generic") holds nothing but not-a-time in practice.
+        // Generic counts hold nothing but not-a-time in practice; numpy refuses any other.
         std::u16string text;
         if (!unit->unit || !datetime_math::appendDatetime64Text(counts[i], *unit->unit, unit->multiplier, text)) {
             return textsFromNumpy(ints.get(), dtype.get(), count);
@@ -202,6 +190,15 @@ std::optional<Strings> datetime64Texts(PyObject* flattened, size_t count) {
         texts[i] = std::move(text);
     }
     return texts;
+}
+
+// Whether obj is a scalar of numpy's own datetime64 type (not merely an object under its key).
+bool isNumpyDatetime64(PyObject* obj) {
+    if (Libraries::module(Library::Numpy, false) == nullptr) return false;
+    PyObject* type = Libraries::attribute(Library::Numpy, "datetime64");
+    const int is = type != nullptr ? PyObject_IsInstance(obj, type) : -1;
+    if (is < 0) PyErr_Clear();
+    return is == 1;
 }
 
 // Visits the items of a strided buffer in column-major order (first index fastest), the order of
@@ -231,11 +228,12 @@ bool forEachColumnMajor(const PythonUtil::BufferView& view, Visit&& visit) {
     }
 }
 
-// The DOUBLE array of milliseconds (NaN for not-a-time) of native timedelta64 data, written in
-// C++ in one pass, with the dimensions and element order the array package gives a float64
-// array of that shape. Empty without an error whenever numpy is to convert instead: another
-// byte order or a unit of years or months, a count beyond 64 bits, an object that only imitates
-// numpy. Only a failure of numpy itself leaves an exception (failed set).
+// The DOUBLE array of milliseconds (NaN for not-a-time) of timedelta64 data, as numpy's
+// astype("timedelta64[ms]") counts them but exact in every numpy version, written in C++ in one
+// pass with the dimensions and element order the array package gives a float64 array of that
+// shape. Milliseconds beyond what timedelta64[ms] holds raise OverflowError (failed set): numpy
+// before 2.6 wraps them, 2.6 refuses them. Empty without an error for an object that only
+// imitates numpy, which numpy's own calls then convert.
 std::optional<Array> millisecondsWrittenInCpp(PyObject* obj, bool& failed) {
     failed = false;
     PyObject* asarray = Libraries::attribute(Library::Numpy, "asarray");
@@ -247,23 +245,24 @@ std::optional<Array> millisecondsWrittenInCpp(PyObject* obj, bool& failed) {
         PyErr_Clear();
         return std::nullopt;
     };
-    const PyObjectWithGuard arr = callFunction(asarray, tupleOf(obj).get());
+    const PyObjectWithGuard arr = PythonUtil::call(asarray, {obj});
     if (!arr || numPyDtypeKindAsChar(arr.get()) != 'm') return notHere();
     const PyObjectWithGuard dtype = PyObjectGuardGetter::getAttrString(arr.get(), "dtype", false);
-    const PyObjectWithGuard native = dtype ? PyObjectGuardGetter::getAttrString(dtype.get(), "isnative", false)
-                                           : PyObjectWithGuard();
-    if (!native || PyObject_IsTrue(native.get()) != 1) return notHere();
+    const PyObjectWithGuard nativeFlag =
+        dtype ? PyObjectGuardGetter::getAttrString(dtype.get(), "isnative", false) : PyObjectWithGuard();
+    const int native = nativeFlag ? PyObject_IsTrue(nativeFlag.get()) : -1;
+    if (native < 0) return notHere();
     const std::optional<NumpyUnit> unit = unitOf(dtype.get());
     const std::optional<datetime_math::TimedeltaToMilliseconds> toMilliseconds =
         unit && unit->unit ? datetime_math::TimedeltaToMilliseconds::forUnit(*unit->unit, unit->multiplier)
                            : std::nullopt;
     if (!toMilliseconds) return notHere();
 
-    // Same item size, so the view keeps every stride of the array.
-    const PyObjectWithGuard ints = callMethod(arr.get(), "view", "int64");
+    // Same item size, so the view keeps every stride (and the byte order) of the array.
+    const PyObjectWithGuard ints = callWithText(arr.get(), "view", "int64");
     if (!ints) return notHere();
     const PythonUtil::BufferView view(ints.get(), PyBUF_RECORDS_RO);
-    if (!holdsNativeInt64(view)) return notHere();
+    if (!view.holdsNativeInt64()) return notHere();
     std::vector<size_t> dims;
     for (int k = 0; k < view.ndim(); ++k) dims.push_back(static_cast<size_t>(view.shape(k)));
 
@@ -271,20 +270,26 @@ std::optional<Array> millisecondsWrittenInCpp(PyObject* obj, bool& failed) {
     Array millis = factory.createArrayForFilling<double>(std::move(dims));
     double* out = brevant::orvanedata::raw::mutableFlatData<double>(millis);
     const double notANumber = std::nan("");
-    const bool written = forEachColumnMajor(view, [&](const unsigned char* item) {
-        int64_t count = 0;
-        std::memcpy(&count, item, sizeof count);
-        if (count == datetime_math::kNotATime) {
-            *out++ = notANumber;
+    const bool swapped = native == 0;
+    const bool written = toMilliseconds->withConverter([&](const auto& convert) {
+        return forEachColumnMajor(view, [&](const unsigned char* item) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, item, sizeof bits);
+            const auto count = static_cast<int64_t>(swapped ? __builtin_bswap64(bits) : bits);
+            if (count == datetime_math::kNotATime) {
+                *out++ = notANumber;
+                return true;
+            }
+            const std::optional<int64_t> ms = convert(count);
+            if (!ms) return false;
+            *out++ = static_cast<double>(*ms);
             return true;
-        }
-        const std::optional<int64_t> ms = (*toMilliseconds)(count);
-        if (!ms) return false;
-        // A count that lands on the smallest int64 reads as not-a-time to numpy too.
-        *out++ = *ms == datetime_math::kNotATime ? notANumber : static_cast<double>(*ms);
-        return true;
+        });
     });
-    if (!written) return std::nullopt;
+    if (!written) {
+        failed = true;
+        return raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);
+    }
     return millis;
 }
 
@@ -371,6 +376,17 @@ std::optional<Array> PyDatetimeToDatetime::convert(PyObject* obj, const std::opt
 
 std::optional<Array> PyNumpyDatetime64ScalarToDatetime::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
+    if (isNumpyDatetime64(obj)) {
+        // Written like an array element: numpy's own __str__ wraps far values around before 2.6
+        // and refuses them from 2.6 on.
+        const PyObjectWithGuard element = PythonUtil::call(Libraries::attribute(Library::Numpy, "asarray"), {obj});
+        if (!element) return std::nullopt;
+        std::optional<Strings> texts = datetime64Texts(element.get(), 1);
+        if (!texts) return std::nullopt;
+        ClientArrayFactory factory;
+        return datetimeOfStrings(factory, factory.createScalar(*(*texts)[0]));
+    }
+    // Anything else under the key: its own text.
     const PyObjectWithGuard text = PyObjectGuardGetter::callMethodNoArgs(obj, "__str__");
     if (!text) return std::nullopt;
     const std::optional<std::u16string> units = convertPyStrToUstring(text.get());
@@ -420,22 +436,19 @@ std::optional<Array> convertTimedelta64ToFloat(PyObject* obj) {
     PyObject* isnat = asarray != nullptr ? Libraries::attribute(Library::Numpy, "isnat") : nullptr;
     PyObject* copyto = isnat != nullptr ? Libraries::attribute(Library::Numpy, "copyto") : nullptr;
     if (copyto == nullptr) return std::nullopt;
-    // How numpy counts milliseconds (floor of finer units, 365.2425 days a year) is numpy's own.
-    const PyObjectWithGuard milliseconds = callMethod(obj, "astype", "timedelta64[ms]");
+    // What an object that only imitates numpy makes of these calls is its own.
+    const PyObjectWithGuard milliseconds = callWithText(obj, "astype", "timedelta64[ms]");
     if (!milliseconds) return std::nullopt;
-    const PyObjectWithGuard counts = callFunction(asarray, tupleOf(milliseconds.get()).get());
+    const PyObjectWithGuard counts = PythonUtil::call(asarray, {milliseconds.get()});
     if (!counts) return std::nullopt;
-    const PyObjectWithGuard floats = callMethod(counts.get(), "astype", "float64");
+    const PyObjectWithGuard floats = callWithText(counts.get(), "astype", "float64");
     if (!floats) return std::nullopt;
     // Not-a-time would otherwise arrive as the smallest int64 in floating point.
-    const PyObjectWithGuard missing = callFunction(isnat, tupleOf(counts.get()).get());
-    if (!missing) return std::nullopt;
-    const PyObjectWithGuard nan = PyObjectWithGuard::steal(PyFloat_FromDouble(std::nan("")));
-    if (!nan) return std::nullopt;
-    const PyObjectWithGuard args = PyObjectWithGuard::steal(PyTuple_Pack(2, floats.get(), nan.get()));
-    const PyObjectWithGuard kwargs = PyObjectWithGuard::steal(Py_BuildValue("{s:O}", "where", missing.get()));
-    if (!args || !kwargs) return std::nullopt;
-    if (!callFunction(copyto, args.get(), kwargs.get())) return std::nullopt;
+    const PyObjectWithGuard missing = PythonUtil::call(isnat, {counts.get()});
+    const PyObjectWithGuard nan = PyObjectWithGuard::steal(missing ? PyFloat_FromDouble(std::nan("")) : nullptr);
+    const PyObjectWithGuard where = PythonUtil::keywords({{"where", missing.get()}});
+    if (!nan || !where) return std::nullopt;
+    if (!PythonUtil::call(copyto, {floats.get(), nan.get()}, where.get())) return std::nullopt;
     return convertBufferToODA(floats.get(), std::nullopt);
 }
 

@@ -27,7 +27,8 @@ public:
     static bool setSeconds(ClientArrayFactory& factory, PyObject* dateTime, ValueObjectArray& object);
 };
 
-// numpy.datetime64 scalars: a 1-by-1 "datetime" whose "DateString" is the value's own str().
+// numpy.datetime64 scalars: a 1-by-1 "datetime" whose "DateString" is the value's str(), written in
+// C++ as for an array element; an object that only imitates one gives its own __str__().
 class PyNumpyDatetime64ScalarToDatetime : public ConvertToOrvaneDataArray {
 public:
     std::optional<Array> convert(PyObject* obj, const std::optional<Options>& options) override;
@@ -53,7 +54,8 @@ public:
 
 // numpy.timedelta64 scalars and arrays of dtype kind "m": a 1-by-1 "duration" whose "millis" is
 // the array package's DOUBLE array of the values in milliseconds, NaN for not-a-time, in or
-// outside a table alike.
+// outside a table alike. Milliseconds beyond 64 bits raise OverflowError "date or time value out
+// of range for ORVANE".
 class PyNumpyTimedelta64ToDuration : public ConvertToOrvaneDataArray {
 public:
     std::optional<Array> convert(PyObject* obj, const std::optional<Options>& options) override;
@@ -68,7 +70,7 @@ bool setOneToOneIntegerProperty(ClientArrayFactory& factory, PyObject* obj, Valu
                                 const char* propertyName, const char* attributeName);
 
 // numpy timedelta64 data (a scalar or an array) as the DOUBLE array of its milliseconds, as
-// numpy's astype("timedelta64[ms]") counts them, NaN for not-a-time: one pass of numpy calls.
+// numpy's astype("timedelta64[ms]") counts them but exactly, NaN for not-a-time.
 std::optional<Array> convertTimedelta64ToFloat(PyObject* obj);
 
 }  // namespace PythonOrvaneDataArray::detail

@@ -32,14 +32,11 @@ using PythonUtil::PyObjectWithGuard;
 constexpr const char* kDatetimeClass = "datetime";
 constexpr const char* kDurationClass = "duration";
 
+using PythonUtil::call;
+using PythonUtil::keywords;
+using PythonUtil::pyText;
+
 PyObjectWithGuard steal(PyObject* obj) { return PyObjectWithGuard::steal(obj); }
-
-PyObjectWithGuard call(PyObject* function, PyObject* args, PyObject* kwargs = nullptr) {
-    if (function == nullptr || args == nullptr) return {};
-    return steal(PyObject_Call(function, args, kwargs));
-}
-
-PyObjectWithGuard emptyTuple() { return steal(PyTuple_New(0)); }
 
 // The kind check every entry makes: these conversions read value objects only.
 bool isValueObject(const Array& array) {
@@ -74,10 +71,9 @@ PyObjectWithGuard reshapeColumnMajor(PyObject* vector, const std::vector<size_t>
         PyObject* extent = PyLong_FromSize_t(dims[k]);
         if (extent == nullptr || PyTuple_SetItem(shape.get(), static_cast<Py_ssize_t>(k), extent) != 0) return {};
     }
-    const PyObjectWithGuard args = steal(PyTuple_Pack(2, vector, shape.get()));
-    const PyObjectWithGuard kwargs = steal(Py_BuildValue("{s:s}", "order", "F"));
-    if (!kwargs) return {};
-    return call(reshape, args.get(), kwargs.get());
+    const PyObjectWithGuard order = keywords({{"order", pyText("F").get()}});
+    if (!order) return {};
+    return call(reshape, {vector, shape.get()}, order.get());
 }
 
 // A 1-by-N array stays as numpy made it (a vector of N date-times, the package array's 1-by-N
@@ -89,38 +85,37 @@ PyObject* shapedLike(PyObjectWithGuard made, const std::vector<size_t>& dims) {
 }
 
 // A one-dimensional numpy array of `count` int64 values that fill(int64_t* values) writes in
-// C++, viewed as `dtype`. Empty without an error when fill declines (returns false): the caller
-// then lets numpy convert.
-struct NumpyCounts {
-    PyObjectWithGuard array;
-    bool declined = false;
-};
-
+// C++, viewed as `dtype`. Empty when fill fails (returns false, with the exception pending).
 template <typename Fill>
-NumpyCounts numpyArrayOfCounts(size_t count, const char* dtype, Fill&& fill) {
-    NumpyCounts result;
-    PyObject* empty = Libraries::attribute(Library::Numpy, "empty");
-    if (empty == nullptr) return result;
-    const PyObjectWithGuard args = steal(Py_BuildValue("(ns)", static_cast<Py_ssize_t>(count), "int64"));
-    const PyObjectWithGuard ints = call(empty, args.get());
-    if (!ints) return result;
+PyObjectWithGuard numpyArrayOfCounts(size_t count, const char* dtype, Fill&& fill) {
+    const PyObjectWithGuard extent = steal(PyLong_FromSize_t(count));
+    const PyObjectWithGuard ints =
+        call(Libraries::attribute(Library::Numpy, "empty"), {extent.get(), pyText("int64").get()});
+    if (!ints) return {};
     {
         const PythonUtil::BufferView view(ints.get(), PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS);
-        if (!view) return result;
+        if (!view) return {};
         if (static_cast<size_t>(view.size()) != count * sizeof(int64_t)) {
             raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "empty");
-            return result;
+            return {};
         }
-        if (!fill(static_cast<int64_t*>(view.data()))) {
-            result.declined = true;
-            return result;
-        }
+        if (!fill(static_cast<int64_t*>(view.data()))) return {};
     }
-    result.array = steal(PyObject_CallMethod(ints.get(), "view", "s", dtype));
-    return result;
+    return PythonUtil::callMethod(ints.get(), "view", {pyText(dtype).get()});
 }
 
 // ---- date-times, one value ---------------------------------------------------------------------
+
+// Element 0 of a DOUBLE array of seconds as whole seconds and microseconds (see
+// DoubleToPySecondsAndMicroseconds); empty with the exception pending.
+std::optional<dm::SecondsAndMicroseconds> secondsAndMicrosecondsOf(const Array& array) {
+    if (array.isEmpty()) return raiseError(PyExc_ValueError, ArrayIsEmpty);
+    const double value = od::raw::flatElement<double>(array, 0);
+    if (std::isnan(value)) return raiseError(PyExc_ValueError, NaTNotSupported);
+    const std::optional<dm::SecondsAndMicroseconds> split = dm::splitSeconds(value);
+    if (!split) return raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);
+    return split;
+}
 
 // The time zone of a one-value "datetime": naive (nothing set), named, or an offset.
 struct TimeZoneStruct {
@@ -210,7 +205,7 @@ struct TimeZoneKwargs {
 
 TimeZoneKwargs tzinfoKwargs(PyObjectWithGuard tzinfo) {
     TimeZoneKwargs result;
-    if (tzinfo) result.kwargs = steal(Py_BuildValue("{s:O}", "tzinfo", tzinfo.get()));
+    if (tzinfo) result.kwargs = keywords({{"tzinfo", tzinfo.get()}});
     result.ok = static_cast<bool>(result.kwargs);
     return result;
 }
@@ -219,19 +214,20 @@ TimeZoneKwargs getTimeZoneInfoKwargsFromTimeZoneWithHourOffset(TimeZoneStruct&& 
     PyObject* timedelta = Libraries::attribute(Library::Datetime, "timedelta");
     PyObject* timezone = timedelta != nullptr ? Libraries::attribute(Library::Datetime, "timezone") : nullptr;
     if (timezone == nullptr) return {{}, false};
-    const PyObjectWithGuard fields = steal(Py_BuildValue("{s:O,s:O,s:O}", "hours", zone.hours.get(), "minutes",
-                                                         zone.minutes.get(), "seconds", zone.seconds.get()));
-    const PyObjectWithGuard offset = call(timedelta, emptyTuple().get(), fields.get());
+    const PyObjectWithGuard fields =
+        keywords({{"hours", zone.hours.get()}, {"minutes", zone.minutes.get()}, {"seconds", zone.seconds.get()}});
+    if (!fields) return {{}, false};
+    const PyObjectWithGuard offset = call(timedelta, {}, fields.get());
     if (!offset) return {{}, false};
     // An offset of a day or more is refused by datetime.timezone itself.
-    return tzinfoKwargs(call(timezone, steal(PyTuple_Pack(1, offset.get())).get()));
+    return tzinfoKwargs(call(timezone, {offset.get()}));
 }
 
 TimeZoneKwargs getTimeZoneInfoKwargsFromTimeZoneWithName(TimeZoneStruct&& zone) {
     PyObject* zoneInfo = Libraries::attribute(Library::Zoneinfo, "ZoneInfo");
     if (zoneInfo == nullptr) return {{}, false};
     // A key the time-zone database does not know fails with zoneinfo's own exception.
-    return tzinfoKwargs(call(zoneInfo, steal(PyTuple_Pack(1, zone.timeZoneName.get())).get()));
+    return tzinfoKwargs(call(zoneInfo, {zone.timeZoneName.get()}));
 }
 
 TimeZoneKwargs getTimeZoneInfoKwargs(TimeZoneStruct&& zone) {
@@ -262,68 +258,108 @@ PyObject* createDatetimeScalarFromORVANEDatetimeComponents(const ValueObjectArra
         PyObject* value = componentToPyLong(*property);
         if (value == nullptr || PyTuple_SetItem(args.get(), k, value) != 0) return nullptr;  // stolen
     }
-    long long second = 0;
-    long long microsecond = 0;
+    dm::SecondsAndMicroseconds tail{0, 0};
     bool carryIntoNextSecond = false;
     if (element->hasProperty("Second")) {
         const Array stored = (*element)["Second"];
-        static const DoubleToPySecondsAndMicroseconds split;
-        const PyObjectWithGuard pair = steal(split.convert(stored));
-        if (!pair || !PyArg_ParseTuple(pair.get(), "LL", &second, &microsecond)) return nullptr;
+        const std::optional<dm::SecondsAndMicroseconds> split = secondsAndMicrosecondsOf(stored);
+        if (!split) return nullptr;
+        tail = *split;
         // A Second just short of 60 that rounds up to it is the next minute, not a range error;
         // a stored 60 or more stays datetime's to refuse.
-        carryIntoNextSecond = second == 60 && microsecond == 0 && od::raw::flatElement<double>(stored, 0) < 60.0;
-        if (carryIntoNextSecond) second = 59;
+        carryIntoNextSecond =
+            tail.seconds == 60 && tail.microseconds == 0 && od::raw::flatElement<double>(stored, 0) < 60.0;
+        if (carryIntoNextSecond) tail.seconds = 59;
     }
-    const long long tail[] = {second, microsecond};
+    const int64_t fields[] = {tail.seconds, tail.microseconds};
     for (Py_ssize_t k = 5; k < 7; ++k) {
-        PyObject* value = PyLong_FromLongLong(tail[k - 5]);
+        PyObject* value = PyLong_FromLongLong(fields[k - 5]);
         if (value == nullptr || PyTuple_SetItem(args.get(), k, value) != 0) return nullptr;
     }
     const TimeZoneKwargs tz = getTimeZoneInfoKwargs(std::move(zone));
     if (!tz.ok) return nullptr;
-    PyObjectWithGuard value = call(datetimeType, args.get(), tz.kwargs.get());
+    PyObjectWithGuard value = steal(PyObject_Call(datetimeType, args.get(), tz.kwargs.get()));
     if (!value || !carryIntoNextSecond) return value.release();
-    PyObject* timedelta = Libraries::attribute(Library::Datetime, "timedelta");
-    if (timedelta == nullptr) return nullptr;
-    const PyObjectWithGuard oneSecond = call(timedelta, steal(Py_BuildValue("(ii)", 0, 1)).get());
+    const PyObjectWithGuard one = steal(PyLong_FromLong(1));
+    const PyObjectWithGuard seconds = keywords({{"seconds", one.get()}});
+    if (!seconds) return nullptr;
+    const PyObjectWithGuard oneSecond = call(Libraries::attribute(Library::Datetime, "timedelta"), {}, seconds.get());
     if (!oneSecond) return nullptr;
     return PyNumber_Add(value.get(), oneSecond.get());
 }
 
 // ---- date-times, arrays ------------------------------------------------------------------------
 
-// numpy.array(texts, dtype="datetime64[ns]"): numpy's own parser, for texts of any form.
-PyObjectWithGuard datetimesParsedByNumpy(const std::vector<od::optional<std::u16string>>& strings) {
-    PyObject* array = Libraries::attribute(Library::Numpy, "array");
-    if (array == nullptr) return {};
-    PyObjectWithGuard texts = steal(PyTuple_New(static_cast<Py_ssize_t>(strings.size())));
-    if (!texts) return {};
-    static const OvStringToPyStr decode;
-    for (size_t i = 0; i < strings.size(); ++i) {
-        PyObject* text = strings[i] ? decode.convert(*strings[i]) : PyUnicode_FromString("NaT");
-        if (text == nullptr || PyTuple_SetItem(texts.get(), static_cast<Py_ssize_t>(i), text) != 0) return {};
-    }
-    const PyObjectWithGuard args = steal(PyTuple_Pack(1, texts.get()));
-    const PyObjectWithGuard kwargs = steal(Py_BuildValue("{s:s}", "dtype", "datetime64[ns]"));
-    if (!kwargs) return {};
-    return call(array, args.get(), kwargs.get());
+using DateStrings = std::vector<od::optional<std::u16string>>;
+
+// The int64 counts of a numpy array made by numpy.array(texts, dtype=dtype).
+PyObjectWithGuard countsParsedByNumpy(PyObject* texts, const char* dtype) {
+    const PyObjectWithGuard unit = keywords({{"dtype", pyText(dtype).get()}});
+    if (!unit) return {};
+    const PyObjectWithGuard parsed = call(Libraries::attribute(Library::Numpy, "array"), {texts}, unit.get());
+    return PythonUtil::callMethod(parsed.get(), "view", {pyText("int64").get()});
 }
 
-// The same array, parsed in C++ when every text has one of the plain forms (as the engine writes
-// them); numpy parses the others, so that every text means what numpy makes of it.
-PyObjectWithGuard datetimeVector(const std::vector<od::optional<std::u16string>>& strings) {
-    NumpyCounts parsed = numpyArrayOfCounts(strings.size(), "datetime64[ns]", [&](int64_t* nanoseconds) {
-        for (size_t i = 0; i < strings.size(); ++i) {
-            const std::optional<int64_t> value =
-                strings[i] ? dm::parseDatetime64Nanoseconds(*strings[i]) : std::optional<int64_t>(dm::kNotATime);
-            if (!value) return false;
-            nanoseconds[i] = *value;
+// The texts at `positions`, which the C++ reader leaves to numpy's parser, as datetime64[ns]
+// counts written to nanoseconds[position]. That parser reads an instant beyond what the unit
+// holds wrapped around, in every numpy version; the year it reads as datetime64[Y], which holds
+// any year a text can give, tells those apart, and they raise OverflowError. A text numpy cannot
+// read fails with numpy's own error.
+bool parseWithNumpy(const DateStrings& strings, const std::vector<size_t>& positions, int64_t* nanoseconds) {
+    PyObjectWithGuard texts = steal(PyTuple_New(static_cast<Py_ssize_t>(positions.size())));
+    if (!texts) return false;
+    static const OvStringToPyStr decode;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        PyObject* text = decode.convert(*strings[positions[k]]);
+        if (text == nullptr || PyTuple_SetItem(texts.get(), static_cast<Py_ssize_t>(k), text) != 0) return false;
+    }
+    const PyObjectWithGuard instants = countsParsedByNumpy(texts.get(), "datetime64[ns]");
+    const PyObjectWithGuard years = instants ? countsParsedByNumpy(texts.get(), "datetime64[Y]") : PyObjectWithGuard();
+    if (!years) return false;
+    const PythonUtil::BufferView instantView(instants.get(), PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+    const PythonUtil::BufferView yearView(years.get(), PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+    if (!instantView || !yearView) return false;
+    const size_t bytes = positions.size() * sizeof(int64_t);
+    if (!instantView.holdsNativeInt64() || !yearView.holdsNativeInt64() ||
+        static_cast<size_t>(instantView.size()) != bytes || static_cast<size_t>(yearView.size()) != bytes) {
+        raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "array");
+        return false;
+    }
+    const auto* instant = static_cast<const int64_t*>(instantView.data());
+    const auto* year = static_cast<const int64_t*>(yearView.data());
+    for (size_t k = 0; k < positions.size(); ++k) {
+        // Not-a-time only for a text that names none; otherwise the year the instant falls in.
+        const bool held = instant[k] == dm::kNotATime
+                              ? year[k] == dm::kNotATime
+                              : year[k] != dm::kNotATime && dm::yearOfNanoseconds(instant[k]) - 1970 == year[k];
+        if (!held) {
+            raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);
+            return false;
         }
-        return true;
+        nanoseconds[positions[k]] = instant[k];
+    }
+    return true;
+}
+
+// The numpy "datetime64[ns]" vector of the texts, a missing one being not-a-time. The plain forms
+// (as the engine writes them) are read in C++; numpy reads the others, so that every text means
+// what numpy makes of it. A date and time that datetime64[ns] cannot hold raises OverflowError.
+PyObjectWithGuard datetimeVector(const DateStrings& strings) {
+    return numpyArrayOfCounts(strings.size(), "datetime64[ns]", [&](int64_t* nanoseconds) {
+        std::vector<size_t> others;
+        for (size_t i = 0; i < strings.size(); ++i) {
+            nanoseconds[i] = dm::kNotATime;
+            if (!strings[i]) continue;
+            switch (dm::parseDatetime64Nanoseconds(*strings[i], nanoseconds[i])) {
+                case dm::DateTextReading::Nanoseconds: break;
+                case dm::DateTextReading::OutOfRange:
+                    raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);
+                    return false;
+                case dm::DateTextReading::NotPlain: others.push_back(i); break;
+            }
+        }
+        return others.empty() || parseWithNumpy(strings, others, nanoseconds);
     });
-    if (parsed.declined) return datetimesParsedByNumpy(strings);
-    return std::move(parsed.array);
 }
 
 PyObject* createDatetime64ArrayFromORVANEDatetimeComponents(const OrvaneObjectToPyObject& dispatch,
@@ -331,7 +367,7 @@ PyObject* createDatetime64ArrayFromORVANEDatetimeComponents(const OrvaneObjectTo
                                                            std::vector<size_t>&& dims) {
     if (Libraries::module(Library::Numpy, false) == nullptr) return dispatch.convertToGenericOrvaneDotObject(objects);
     const size_t count = getNumElements(dims);
-    if (count == 0) return shapedLike(datetimesParsedByNumpy({}), dims);
+    if (count == 0) return shapedLike(datetimeVector({}), dims);
     const std::optional<Array> property = requiredProperty(firstElement(objects), "DateString", kDatetimeClass);
     if (!property) return nullptr;
     const auto& strings = od::raw::stringElements(*property);
@@ -343,12 +379,10 @@ PyObject* createDatetime64ArrayFromORVANEDatetimeComponents(const OrvaneObjectTo
 // ---- durations ---------------------------------------------------------------------------------
 
 PyObject* createTimedeltaObject(PyObject* milliseconds) {
-    PyObject* timedelta = Libraries::attribute(Library::Datetime, "timedelta");
-    if (timedelta == nullptr) return nullptr;
-    const PyObjectWithGuard kwargs = steal(Py_BuildValue("{s:O}", "milliseconds", milliseconds));
+    const PyObjectWithGuard kwargs = keywords({{"milliseconds", milliseconds}});
     if (!kwargs) return nullptr;
     // NaN and values beyond timedelta's range fail with timedelta's own exceptions.
-    return call(timedelta, emptyTuple().get(), kwargs.get()).release();
+    return call(Libraries::attribute(Library::Datetime, "timedelta"), {}, kwargs.get()).release();
 }
 
 PyObject* createTimedeltaScalarFromORVANEDuration(const Array& millis) {
@@ -358,16 +392,20 @@ PyObject* createTimedeltaScalarFromORVANEDuration(const Array& millis) {
     return createTimedeltaObject(milliseconds.get());
 }
 
-// The whole milliseconds numpy's float-to-timedelta64 cast gives, truncated toward zero with NaN as
-// not-a-time, written in C++; false when a value lies beyond 64 bits (numpy decides those).
+// The whole milliseconds of numpy's float-to-timedelta64 cast, truncated toward zero with NaN as
+// not-a-time, written in C++. A value beyond what timedelta64[ms] holds (infinities included)
+// raises OverflowError: numpy's cast would give not-a-time on some machines and a clipped count
+// on others.
 bool truncateMilliseconds(const double* values, size_t count, int64_t* out) noexcept {
     for (size_t i = 0; i < count; ++i) {
         const double x = values[i];
-        if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) {
+        // -2^63 itself is not-a-time's count, so it is no duration either.
+        if (x > -9223372036854775808.0 && x < 9223372036854775808.0) {
             out[i] = static_cast<int64_t>(x);
         } else if (std::isnan(x)) {
             out[i] = dm::kNotATime;
         } else {
+            raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);
             return false;
         }
     }
@@ -380,24 +418,21 @@ PyObject* createTimedelta64ArrayFromORVANEDatetimeComponents(const OrvaneObjectT
     if (millis.getType() == ArrayType::DOUBLE) {
         const double* values = od::raw::flatData<double>(millis);
         const size_t count = millis.getNumberOfElements();
-        NumpyCounts written = numpyArrayOfCounts(count, "timedelta64[ms]", [&](int64_t* milliseconds) {
+        const PyObjectWithGuard written = numpyArrayOfCounts(count, "timedelta64[ms]", [&](int64_t* milliseconds) {
             return truncateMilliseconds(values, count, milliseconds);
         });
         // Column-major, as numpy reads the package array, and shaped like "millis" (1-by-N too).
-        if (written.array) return reshapeColumnMajor(written.array.get(), od::raw::dimensionsOf(millis)).release();
-        if (!written.declined) return nullptr;
+        if (!written) return nullptr;
+        return reshapeColumnMajor(written.get(), od::raw::dimensionsOf(millis)).release();
     }
-    PyObject* array = Libraries::attribute(Library::Numpy, "array");
-    if (array == nullptr) return nullptr;
     static const ConvertODAToOxPyArray packageArray;
     const PyObjectWithGuard values = steal(packageArray.convert(millis));
-    if (!values) return nullptr;
-    const PyObjectWithGuard args = steal(PyTuple_Pack(1, values.get()));
-    const PyObjectWithGuard kwargs = steal(Py_BuildValue("{s:s}", "dtype", "timedelta64[ms]"));
-    if (!kwargs) return nullptr;
-    // How the millisecond doubles become timedelta64[ms] (NaN as not-a-time) is numpy's own; the
+    const PyObjectWithGuard unit = keywords({{"dtype", pyText("timedelta64[ms]").get()}});
+    if (!values || !unit) return nullptr;
+    // Millis of another kind than DOUBLE become timedelta64[ms] as numpy converts them; the
     // package array shows numpy the true shape of "millis".
-    return shapedLike(call(array, args.get(), kwargs.get()), od::raw::dimensionsOf(millis));
+    return shapedLike(call(Libraries::attribute(Library::Numpy, "array"), {values.get()}, unit.get()),
+                      od::raw::dimensionsOf(millis));
 }
 
 }  // namespace
@@ -412,12 +447,11 @@ PyObject* DoubleToPyLong::convert(const Array& array) const {
 }
 
 PyObject* DoubleToPySecondsAndMicroseconds::convert(const Array& array) const {
-    if (array.isEmpty()) return raiseError(PyExc_ValueError, ArrayIsEmpty);
-    const double value = od::raw::flatElement<double>(array, 0);
-    if (std::isnan(value)) return raiseError(PyExc_ValueError, NaTNotSupported);
-    const std::optional<dm::SecondsAndMicroseconds> split = dm::splitSeconds(value);
-    if (!split) return raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);
-    return Py_BuildValue("(LL)", static_cast<long long>(split->seconds), static_cast<long long>(split->microseconds));
+    const std::optional<dm::SecondsAndMicroseconds> split = secondsAndMicrosecondsOf(array);
+    if (!split) return nullptr;
+    const PyObjectWithGuard seconds = steal(PyLong_FromLongLong(split->seconds));
+    const PyObjectWithGuard microseconds = steal(PyLong_FromLongLong(split->microseconds));
+    return PythonUtil::tupleOf({seconds.get(), microseconds.get()}).release();
 }
 
 bool datetimeIsScalarNaT(const Array& array) {

@@ -55,6 +55,57 @@ PyObjectWithGuard PyObjectGuardGetter::callMethodNoArgs(PyObject* obj, const cha
     return result;
 }
 
+PyObjectWithGuard tupleOf(std::initializer_list<PyObject*> items) {
+    for (PyObject* item : items) {
+        if (item == nullptr) return {};
+    }
+    PyObjectWithGuard tuple = PyObjectWithGuard::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    if (!tuple) return {};
+    Py_ssize_t k = 0;
+    for (PyObject* item : items) {
+        // The tuple steals the added reference, also when the store fails.
+        if (PyTuple_SetItem(tuple.get(), k++, Py_NewRef(item)) != 0) return {};
+    }
+    return tuple;
+}
+
+PyObjectWithGuard call(PyObject* callable, std::initializer_list<PyObject*> args, PyObject* kwargs) {
+    if (callable == nullptr) return {};
+    const PyObjectWithGuard positional = tupleOf(args);
+    if (!positional) return {};
+    return PyObjectWithGuard::steal(PyObject_Call(callable, positional.get(), kwargs));
+}
+
+PyObjectWithGuard callMethod(PyObject* obj, const char* name, std::initializer_list<PyObject*> args,
+                             PyObject* kwargs) {
+    if (obj == nullptr || name == nullptr) return {};
+    const PyObjectWithGuard method = PyObjectWithGuard::steal(PyObject_GetAttrString(obj, name));
+    return call(method.get(), args, kwargs);
+}
+
+PyObjectWithGuard keywords(std::initializer_list<std::pair<const char*, PyObject*>> entries) {
+    for (const auto& entry : entries) {
+        if (entry.second == nullptr) return {};
+    }
+    PyObjectWithGuard dict = PyObjectWithGuard::steal(PyDict_New());
+    if (!dict) return {};
+    for (const auto& [name, value] : entries) {
+        if (PyDict_SetItemString(dict.get(), name, value) != 0) return {};
+    }
+    return dict;
+}
+
+PyObjectWithGuard pyText(const char* text) {
+    return PyObjectWithGuard::steal(text != nullptr ? PyUnicode_FromString(text) : nullptr);
+}
+
+bool BufferView::holdsNativeInt64() const noexcept {
+    if (!held_ || view_.itemsize != 8) return false;
+    const char* code = format();
+    if (*code == '@' || *code == '=') ++code;
+    return std::strcmp(code, "l") == 0 || std::strcmp(code, "q") == 0;
+}
+
 void pyXDecRef(PyObject* obj) noexcept {
     if (obj != nullptr) Py_DecRef(obj);
 }

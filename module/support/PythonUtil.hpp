@@ -6,6 +6,7 @@
 
 #include "module/support/PythonCompat.hpp"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,6 +116,23 @@ public:
     static PyObjectWithGuard callMethodNoArgs(PyObject* obj, const char* name);
 };
 
+// Calls without format strings: the format-string forms (Py_BuildValue, PyObject_CallMethod, ...)
+// become functions outside the stable ABI under PY_SSIZE_T_CLEAN. Every one gives an empty holder
+// with the exception pending on failure; a null callable or argument (a failed step before, with
+// its exception set) fails at once.
+
+// The tuple of the given items (each gets a new reference).
+PyObjectWithGuard tupleOf(std::initializer_list<PyObject*> items);
+// callable(*args, **kwargs); kwargs may be null.
+PyObjectWithGuard call(PyObject* callable, std::initializer_list<PyObject*> args, PyObject* kwargs = nullptr);
+// obj.name(*args, **kwargs), with the interpreter's own AttributeError for a missing method.
+PyObjectWithGuard callMethod(PyObject* obj, const char* name, std::initializer_list<PyObject*> args,
+                             PyObject* kwargs = nullptr);
+// The dict {name: value, ...} in the given order.
+PyObjectWithGuard keywords(std::initializer_list<std::pair<const char*, PyObject*>> entries);
+// A Python str of UTF-8 text.
+PyObjectWithGuard pyText(const char* text);
+
 // A buffer view of an object for as long as the holder lives. The request fails (with the
 // exporter's exception pending) unless the object offers a buffer of the given flags.
 class BufferView {
@@ -133,6 +151,9 @@ public:
     // The struct-module format ("q", "<d", ...), "B" when the exporter gives none.
     const char* format() const noexcept { return view_.format != nullptr ? view_.format : "B"; }
     int ndim() const noexcept { return view_.ndim; }
+    // Whether the items are int64 values in the machine's order, as numpy exports its int64
+    // (a request with PyBUF_FORMAT).
+    bool holdsNativeInt64() const noexcept;
     // Extent and byte stride of dimension k; the strides of a request with PyBUF_STRIDES.
     Py_ssize_t shape(int k) const noexcept { return view_.shape[k]; }
     Py_ssize_t stride(int k) const noexcept { return view_.strides[k]; }

@@ -2,6 +2,7 @@
 "datetime" and "duration" value objects the engine receives."""
 import ctypes
 import datetime as dt
+import fractions
 import io
 import math
 import os
@@ -292,6 +293,19 @@ def test_a_pandas_timedelta_drops_its_nanoseconds():
     assert encode_one(pd.Timedelta("1 days 00:00:01.001500999")) == w.duration(86401001.0)
 
 
+@needs_pandas
+def test_pandas_values_in_seconds_keep_their_components_or_are_refused():
+    # pandas 2 and later hold these in seconds; pandas 1.5 cannot make them at all.
+    try:
+        when = pd.Timestamp(np.datetime64(2**40, "s"))
+        span = pd.Timedelta(np.timedelta64(2**62, "s"))
+    except ValueError:  # pandas' OutOfBoundsDatetime and OutOfBoundsTimedelta
+        pytest.skip("this pandas holds nanoseconds only")
+    assert encode_one(when) == w.datetime(36812, 2, 20, 0, 36, 16.0, "")
+    with pytest.raises(OverflowError, match=OUT_OF_RANGE):
+        encode(span)
+
+
 @pytest.mark.parametrize("attributes, error, text", [
     (dict(days=10**17, seconds=0, microseconds=0), OverflowError, OUT_OF_RANGE[1:-1]),
     (dict(days=0, seconds=2**62, microseconds=0), OverflowError, OUT_OF_RANGE[1:-1]),
@@ -345,16 +359,54 @@ def date_strings(array):
     return strings
 
 
+NAT = -2**63
+TICKS_PER_SECOND = {"ms": 10**3, "us": 10**6, "ns": 10**9, "ps": 10**12, "fs": 10**15, "as": 10**18}
+# The calendar repeats every 400 years: 146097 days, which are also whole weeks.
+CYCLE_OF_400_YEARS = {"Y": 400, "M": 4800, "W": 20871, "D": 146097, "h": 146097 * 24, "m": 146097 * 1440,
+                      "s": 146097 * 86400}
+
+
+def exact_text(count, unit):
+    """numpy's str() of a datetime64 count, also where numpy's own 64-bit arithmetic wraps around
+    (numpy before 2.6) or raises OverflowError (2.6): the instant in Python's unbounded integers, moved
+    by whole 400-year cycles to where every numpy writes it exactly, with the cycles added back to
+    the year; finer units as the text of their second and the fraction digits."""
+    if count == NAT:
+        return "NaT"
+    base, multiplier = np.datetime_data(np.dtype("M8[%s]" % unit))
+    t = count * multiplier
+    if base in TICKS_PER_SECOND:
+        seconds, fraction = divmod(t, TICKS_PER_SECOND[base])
+        return "%s.%0*d" % (exact_text(seconds, "s"), len(str(TICKS_PER_SECOND[base])) - 1, fraction)
+    cycles, within = divmod(t, CYCLE_OF_400_YEARS[base])
+    text = str(np.datetime64(within, base))  # years 1970 to 2369: four digits
+    return "%04d%s" % (int(text[:4]) + 400 * cycles, text[4:])
+
+
+def datetimes_of(counts, unit):
+    """A datetime64 array of these counts, made the same way in every numpy (no unit conversion)."""
+    return np.array(counts, dtype=np.int64).view("M8[%s]" % unit)
+
+
 @needs_numpy
-@pytest.mark.parametrize("unit", UNITS + ["10s", "25ns", "3M", "generic"])
+@pytest.mark.parametrize("unit", UNITS + ["10s", "25ns", "3M"])
 def test_a_datetime64_scalar_of_every_unit_is_its_own_text(unit):
-    values = [np.datetime64("NaT")] if unit == "generic" else [
-        np.datetime64("2021-03-04T05:06:07.123456789", "ns").astype("M8[%s]" % unit),
-        np.datetime64(-1, "ms").astype("M8[%s]" % unit),
-        np.datetime64("NaT", unit)]
-    for value in values:
-        assert date_strings(encode_one(value)) == w.string(str(value))
-    assert str(values[-1]) == "NaT"
+    counts = [1614834367123456789, -1, 2**63 - 1, NAT]
+    for count, value in zip(counts, datetimes_of(counts, unit)):
+        assert date_strings(encode_one(value)) == w.string(exact_text(count, unit))
+    assert str(datetimes_of([-1], unit)[0]) == exact_text(-1, unit)
+
+
+@needs_numpy
+def test_a_generic_datetime64_is_not_a_time_or_numpy_s_refusal():
+    assert date_strings(encode_one(np.datetime64("NaT"))) == w.string("NaT")
+    value = datetimes_of([5, NAT], "generic")
+    with pytest.raises(ValueError) as expected:
+        str(value[0])
+    for arr in (value, value[0]):
+        with pytest.raises(ValueError) as raised:
+            encode(arr)
+        assert str(raised.value) == str(expected.value)
 
 
 def column_major_texts(arr):
@@ -386,13 +438,16 @@ def test_a_datetime64_array_is_one_object_of_texts_in_column_major_order(shape):
 
 
 @needs_numpy
-@pytest.mark.parametrize("unit", UNITS + ["10s", "25ns", "3M", "2W", "7h"])
+@pytest.mark.parametrize("unit", UNITS + ["10s", "25ns", "3M", "2W", "7h", "2147483647Y", "2147483647as"])
 def test_every_unit_s_texts_are_numpy_s_own_to_the_extremes(unit):
-    rng = np.random.default_rng(abs(hash(unit)) % 1000)
+    rng = np.random.default_rng(sum(map(ord, unit)))
     counts = np.concatenate([rng.integers(-scale, scale, 40) for scale in (10, 10**6, 10**12, 10**17, 2**62)]
                             + [np.array([2**63 - 1, -2**63 + 1, -2**63], dtype=np.int64)])
     arr = counts.view("M8[%s]" % unit)
-    assert date_strings(encode_one(arr)).strings == tuple(str(x) for x in arr)
+    want = tuple(exact_text(int(c), unit) for c in counts)
+    assert date_strings(encode_one(arr)).strings == want
+    # Where no step leaves 64 bits, numpy's own texts are these.
+    assert [str(x) for x in arr[:80]] == list(want[:80])
 
 
 @needs_numpy
@@ -419,15 +474,50 @@ def numpy_millis(arr):
     return w.double(floats, dims=floats.shape)
 
 
+MILLISECONDS_PER_UNIT = {"Y": 31556952000, "M": 2629746000, "W": 604800000, "D": 86400000, "h": 3600000,
+                         "m": 60000, "s": 1000}
+
+
 @needs_numpy
-@pytest.mark.parametrize("unit", UNITS + ["10ns", "3s", "7D"])
+@pytest.mark.parametrize("unit", UNITS + ["10ns", "3s", "7D", "6us"])
 def test_a_timedelta64_of_every_unit_is_numpy_s_milliseconds(unit):
-    rng = np.random.default_rng(len(unit) * 31 + ord(unit[-1]))
-    counts = np.concatenate([rng.integers(-scale, scale, 20) for scale in (10, 10**6, 10**12, 10**17, 2**62)])
-    counts[::7] = np.iinfo(np.int64).min
+    # Counts whose milliseconds numpy computes well within 64 bits: there astype("timedelta64[ms]")
+    # is the same in every numpy version.
+    base, multiplier = np.datetime_data(np.dtype("m8[%s]" % unit))
+    limit = 2**62 // (MILLISECONDS_PER_UNIT.get(base, 1) * multiplier)
+    rng = np.random.default_rng(sum(map(ord, unit)))
+    counts = np.concatenate([rng.integers(-min(scale, limit), min(scale, limit), 20)
+                             for scale in (10, 10**6, 10**12, 10**17, 2**62)] + [np.array([limit, -limit])])
+    counts[::7] = NAT
     arr = counts.view("m8[%s]" % unit)
     assert millis_of(encode_one(arr)) == numpy_millis(arr)
     assert millis_of(encode_one(arr[3])) == numpy_millis(arr[3])
+
+
+@needs_numpy
+@pytest.mark.parametrize("unit, count", [("D", 2**62), ("Y", 2**40), ("M", -2**60), ("3s", 2**62), ("W", -2**62),
+                                         ("h", 2**63 - 1), ("2147483647Y", 1), ("2ms", -2**62)],
+                         ids=["days", "years", "months", "3s", "weeks", "hours", "big_multiplier", "onto_nat"])
+def test_timedelta64_milliseconds_beyond_64_bits_are_refused_in_every_numpy(unit, count):
+    # numpy before 2.6 wraps these milliseconds around, 2.6 raises its own OverflowError; the last
+    # would land on the count of not-a-time.
+    arr = np.array([1, count, 2], dtype=np.int64).view("m8[%s]" % unit)
+    for value in (arr, arr[1], arr.reshape(3, 1).astype(arr.dtype.newbyteorder(">"))):
+        with pytest.raises(OverflowError, match=OUT_OF_RANGE):
+            encode(value)
+
+
+@needs_numpy
+@pytest.mark.parametrize("unit, per_millisecond", [("6us", fractions.Fraction(1000, 6)), ("us", 1000), ("ps", 10**9),
+                                                   ("as", 10**15)])
+def test_timedelta64_milliseconds_that_fit_are_exact_where_numpy_s_own_arithmetic_overflows(unit, per_millisecond):
+    # numpy multiplies 6-microsecond counts by 3 before dividing by 500, and floors a negative count
+    # by subtracting the divisor less one first: near 2**63 either step wraps around (before 2.6)
+    # or raises (2.6), though the milliseconds fit.
+    counts = [2**62, -2**62, 2**63 - 1, -2**63 + 1, NAT]
+    arr = np.array(counts, dtype=np.int64).view("m8[%s]" % unit)
+    want = [float(math.floor(c / fractions.Fraction(per_millisecond))) for c in counts[:4]]
+    assert millis_of(encode_one(arr)) == w.double(want + [math.nan], dims=(5,))
 
 
 @needs_numpy

@@ -224,13 +224,26 @@ def test_an_array_never_reads_the_time_zone():
 
 
 @needs_numpy
-@pytest.mark.parametrize("texts", [
-    ["2021", "2021-03", " 2021-03-04", "nat", "", "2021-03-04T05:06:07.1234567891"],
-    ["1677-09-21T00:12:43.145224192", "1600-01-01", "3000-01-01", "2021-03-04"],
-], ids=["other_forms", "out_of_the_nanosecond_range"])
-def test_texts_of_other_forms_mean_what_numpy_makes_of_them(texts):
+def test_texts_of_other_forms_mean_what_numpy_makes_of_them():
+    texts = ["2021", "2021-03", " 2021-03-04", "nat", "", "2021-03-04T05:06:07.1234567891", "+2021-03-04",
+             "1969-12-31T23:59:59.9999999999", "2262-04-11T23:47:16.854775807", "1677-09-21T00:12:43.145224193",
+             "2021-03-04"]
     got = decode_one(w.datetime_strings(texts))
     assert np.array_equal(got, np.array(texts, dtype="datetime64[ns]"), equal_nan=True)
+
+
+OUT_OF_RANGE = "^date or time value out of range for ORVANE$"
+
+
+@needs_numpy
+@pytest.mark.parametrize("text", ["1677-09-21T00:12:43.145224192", "2262-04-11T23:47:16.854775808", "1600-01-01",
+                                  "3000-01-01", "0000-01-01T00:00", "3000", "2263-01", "+3000-01-01", "10000-01-01",
+                                  "-0001-01-01", "1000-01-01T00:00:00.0000000001"])
+def test_date_times_that_datetime64_ns_cannot_hold_are_refused(text):
+    # numpy's parser gives these instants wrapped around into the 64 bits of datetime64[ns], in
+    # every numpy version (the first as the count of not-a-time).
+    with pytest.raises(OverflowError, match=OUT_OF_RANGE):
+        decode_one(w.datetime_strings(["2021-03-04", text, None]))
 
 
 @needs_numpy
@@ -316,12 +329,19 @@ def test_the_shape_of_a_duration_array_comes_from_millis_not_the_object():
 
 
 @needs_numpy
-def test_millis_beyond_64_bits_are_numpy_s_to_convert():
-    values = np.array([1e300, -1e19, 5.0])
-    with np.errstate(invalid="ignore"):
-        want = np.array(values.reshape(1, 3), dtype="timedelta64[ms]")
-        got = decode_one(w.duration(values, dims=(1, 3)))
-    assert np.array_equal(got, want, equal_nan=True)
+@pytest.mark.parametrize("millis", [1e300, -1e19, 2.0**63, -2.0**63, math.inf, -math.inf])
+def test_millis_that_timedelta64_ms_cannot_hold_are_refused(millis):
+    # numpy's cast gives such values not-a-time on some machines and a clipped count on others;
+    # -2**63 is the count of not-a-time itself.
+    with pytest.raises(OverflowError, match=OUT_OF_RANGE):
+        decode_one(w.duration([5.0, millis, math.nan], dims=(1, 3)))
+
+
+@needs_numpy
+def test_millis_just_inside_64_bits_are_kept():
+    values = [2.0**63 - 1024, -(2.0**63 - 1024), math.nan]
+    got = decode_one(w.duration(values, dims=(1, 3)))
+    assert got.astype("int64").tolist() == [[2**63 - 1024, -(2**63 - 1024), -2**63]] and np.isnat(got[0, 2])
 
 
 # ---- inside containers, and without numpy --------------------------------------------------------
@@ -399,6 +419,7 @@ def test_thousands_of_decodings_leave_nothing_behind(leak_check):
            w.result([w.duration(math.nan)]), w.result([components(second=1e300)])]
     if HAVE_NUMPY:
         bad += [w.result([w.datetime_strings(["yesterday", "2021-01-01"])]),
+                w.result([w.datetime_strings(["3000", "2021-01-01"])]), w.result([w.duration([1e300, 1.0], (1, 2))]),
                 w.result([w.datetime_strings(["2021"] * 2, external_dims=(1, 3))])]
 
     def cycle():

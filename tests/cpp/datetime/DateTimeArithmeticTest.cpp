@@ -153,54 +153,108 @@ TEST(DateTimeText, EveryUnitWritesTheFieldsDownToItself) {
     }
 }
 
-TEST(DateTimeText, ValuesBeyondExactArithmeticAreLeftToNumpy) {
-    EXPECT_FALSE(textOf(kMax, DateTimeUnit::Year));          // the year leaves 64 bits
-    EXPECT_FALSE(textOf(kMax, DateTimeUnit::Day));           // beyond the calendar's bound
-    EXPECT_FALSE(textOf(kMax / 2, DateTimeUnit::Week));      // weeks to days
-    EXPECT_FALSE(textOf(kMax / 5, DateTimeUnit::Second, 10)); // the unit's multiplier
+// Counts whose product with the multiplier, whose days or whose year leave 64 bits: numpy's own
+// 64-bit arithmetic wraps these around (numpy 1.24, and the weeks still in 2.6) or refuses them
+// (2.6); the texts here are the exact ones (numpy's text of the same date 400k years nearer,
+// with 400k added to the year).
+TEST(DateTimeText, ValuesBeyondSixtyFourBitsAreWrittenExactly) {
+    struct Case { int64_t count; DateTimeUnit unit; int64_t multiplier; const char16_t* text; };
+    const Case cases[] = {
+        {kMax, DateTimeUnit::Year, 1, u"9223372036854777777"},
+        {kMin + 1, DateTimeUnit::Year, 1, u"-9223372036854773837"},
+        {kMax, DateTimeUnit::Month, 1, u"768614336404566620-08"},
+        {kMax, DateTimeUnit::Month, 3, u"2305843009213695921-10"},
+        {kMax, DateTimeUnit::Day, 1, u"25252734927768524-07-27"},
+        {kMin + 1, DateTimeUnit::Day, 1, u"-25252734927764585-06-08"},
+        {kMax, DateTimeUnit::Week, 1, u"176769144494367851-12-25"},
+        {kMin + 1, DateTimeUnit::Week, 1, u"-176769144494363912-01-08"},
+        {kMax, DateTimeUnit::Hour, 1, u"1052197288658909-10-10T07"},
+        {kMax, DateTimeUnit::Hour, 7, u"7365381020600548-06-01T01"},
+        {kMin + 1, DateTimeUnit::Minute, 1, u"-17536621475646-05-04T05:53"},
+        {kMax, DateTimeUnit::Second, 10, u"2922770248239-04-12T11:01:10"},
+        {kMin + 1, DateTimeUnit::Second, 10, u"-2922770244300-09-21T12:58:50"},
+        {kMax, DateTimeUnit::Nanosecond, 25, u"9276-12-03T18:42:01.369395175"},
+        {kMax, DateTimeUnit::Attosecond, 2147483647, u"2597-08-29T03:43:39.342712359383728129"},
+        {kMax, DateTimeUnit::Year, 2147483647, u"19807040619342712359383730099"},
+        {kMin + 1, DateTimeUnit::Week, 2147483647, u"-379608847095830815186308761-09-22"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textOf(c.count, c.unit, c.multiplier), std::u16string(c.text)) << c.count << " " << c.multiplier;
+    }
+}
+
+TEST(DateTimeText, GenericCountsAndImpossibleMultipliersHaveNoText) {
+    EXPECT_EQ(textOf(kMin, DateTimeUnit::Generic), std::u16string(u"NaT"));
     std::u16string untouched = u"kept";
-    EXPECT_FALSE(dm::appendDatetime64Text(kMax, DateTimeUnit::Hour, 1, untouched));
+    EXPECT_FALSE(dm::appendDatetime64Text(5, DateTimeUnit::Generic, 1, untouched));
+    EXPECT_FALSE(dm::appendDatetime64Text(5, DateTimeUnit::Second, 0, untouched));
+    EXPECT_FALSE(dm::appendDatetime64Text(5, DateTimeUnit::Second, int64_t{1} << 31, untouched));
     EXPECT_EQ(untouched, u"kept");
 }
 
-TEST(DateTimeText, PlainFormsParseToNanosecondsAndOthersAreDeclined) {
-    struct Case { const char16_t* text; std::optional<int64_t> nanoseconds; };
+TEST(DateTimeText, PlainFormsParseToNanosecondsOthersAreLeftToNumpy) {
+    using Reading = dm::DateTextReading;
+    struct Case { const char16_t* text; Reading reading; int64_t nanoseconds; };
     const Case cases[] = {
-        {u"NaT", kMin},
-        {u"2021-03-04", 1614816000000000000},
-        {u"2021-03-04T05", 1614834000000000000},
-        {u"2021-03-04 05:06", 1614834360000000000},
-        {u"2021-03-04T05:06:07", 1614834367000000000},
-        {u"2021-03-04T05:06:07.5", 1614834367500000000},
-        {u"2021-03-04T05:06:07.123456789", 1614834367123456789},
-        {u"1969-12-31T23:59:59.999999999", -1},
-        {u"2024-02-29", 1709164800000000000},
-        {u"1678-01-01", -9214560000000000000},
-        {u"2261-12-31T23:59:59.999999999", 9214646399999999999},
-        // numpy knows these forms (or refuses them with its own words); they are left to it.
-        {u"nat", std::nullopt}, {u"", std::nullopt}, {u"2021", std::nullopt}, {u"2021-03", std::nullopt},
-        {u" 2021-03-04", std::nullopt}, {u"2021-03-04 ", std::nullopt}, {u"2021-03-04T05:06:07.", std::nullopt},
-        {u"2021-03-04T05:06:07.1234567891", std::nullopt}, {u"2021-03-04T05:06:07Z", std::nullopt},
-        {u"2021-3-4", std::nullopt}, {u"+2021-03-04", std::nullopt}, {u"2021-03-04t05", std::nullopt},
-        {u"2021-02-29", std::nullopt}, {u"2021-13-01", std::nullopt}, {u"2021-03-04T24", std::nullopt},
-        {u"2021-03-04T23:60", std::nullopt}, {u"2021-03-04T23:59:60", std::nullopt},
-        {u"1677-12-31", std::nullopt}, {u"2262-01-01", std::nullopt}, {u"2021-03-04T05:06.5", std::nullopt},
-        {u"2021-03-04\u00a005", std::nullopt}, {u"\uff12021-03-04", std::nullopt},
+        {u"NaT", Reading::Nanoseconds, kMin},
+        {u"2021-03-04", Reading::Nanoseconds, 1614816000000000000},
+        {u"2021-03-04T05", Reading::Nanoseconds, 1614834000000000000},
+        {u"2021-03-04 05:06", Reading::Nanoseconds, 1614834360000000000},
+        {u"2021-03-04T05:06:07", Reading::Nanoseconds, 1614834367000000000},
+        {u"2021-03-04T05:06:07.5", Reading::Nanoseconds, 1614834367500000000},
+        {u"2021-03-04T05:06:07.123456789", Reading::Nanoseconds, 1614834367123456789},
+        {u"1969-12-31T23:59:59.999999999", Reading::Nanoseconds, -1},
+        {u"2024-02-29", Reading::Nanoseconds, 1709164800000000000},
+        // The ends of datetime64[ns]; one step beyond is the count of not-a-time, or past 64 bits.
+        {u"1677-09-21T00:12:43.145224193", Reading::Nanoseconds, kMin + 1},
+        {u"2262-04-11T23:47:16.854775807", Reading::Nanoseconds, kMax},
+        {u"1677-09-21T00:12:43.145224192", Reading::OutOfRange, 0},
+        {u"2262-04-11T23:47:16.854775808", Reading::OutOfRange, 0},
+        {u"0000-01-01", Reading::OutOfRange, 0}, {u"1600-02-29", Reading::OutOfRange, 0},
+        {u"3000-01-01", Reading::OutOfRange, 0}, {u"9999-12-31T23:59:59.999999999", Reading::OutOfRange, 0},
+        // numpy knows these forms (or refuses them with its own words).
+        {u"nat", Reading::NotPlain, 0}, {u"", Reading::NotPlain, 0}, {u"2021", Reading::NotPlain, 0},
+        {u"2021-03", Reading::NotPlain, 0}, {u" 2021-03-04", Reading::NotPlain, 0},
+        {u"2021-03-04 ", Reading::NotPlain, 0}, {u"2021-03-04T05:06:07.", Reading::NotPlain, 0},
+        {u"2021-03-04T05:06:07.1234567891", Reading::NotPlain, 0}, {u"2021-03-04T05:06:07Z", Reading::NotPlain, 0},
+        {u"2021-3-4", Reading::NotPlain, 0}, {u"+2021-03-04", Reading::NotPlain, 0},
+        {u"10000-01-01", Reading::NotPlain, 0}, {u"2021-03-04t05", Reading::NotPlain, 0},
+        {u"2021-02-29", Reading::NotPlain, 0}, {u"1900-02-29", Reading::NotPlain, 0},
+        {u"2021-13-01", Reading::NotPlain, 0}, {u"2021-03-04T24", Reading::NotPlain, 0},
+        {u"2021-03-04T23:60", Reading::NotPlain, 0}, {u"2021-03-04T23:59:60", Reading::NotPlain, 0},
+        {u"2021-03-04T05:06.5", Reading::NotPlain, 0}, {u"2021-03-04\u00a005", Reading::NotPlain, 0},
+        {u"\uff12021-03-04", Reading::NotPlain, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(dm::parseDatetime64Nanoseconds(c.text), c.nanoseconds)
-            << std::string(std::u16string_view(c.text).begin(), std::u16string_view(c.text).end());
+        int64_t nanoseconds = 7;
+        const std::u16string_view text(c.text);
+        EXPECT_EQ(dm::parseDatetime64Nanoseconds(text, nanoseconds), c.reading) << std::string(text.begin(), text.end());
+        if (c.reading == Reading::Nanoseconds) {
+            EXPECT_EQ(nanoseconds, c.nanoseconds);
+        }
     }
+}
+
+TEST(DateTimeText, TheYearOfANanosecondCount) {
+    EXPECT_EQ(dm::yearOfNanoseconds(0), 1970);
+    EXPECT_EQ(dm::yearOfNanoseconds(-1), 1969);
+    EXPECT_EQ(dm::yearOfNanoseconds(kMax), 2262);
+    EXPECT_EQ(dm::yearOfNanoseconds(kMin + 1), 1677);
 }
 
 TEST(DateTimeText, WrittenNanosecondTextsParseBack) {
     for (int64_t ns = -9214560000000000000; ns < 9214646399999999999; ns += 9876543210987654) {
         std::u16string text;
         ASSERT_TRUE(dm::appendDatetime64Text(ns, DateTimeUnit::Nanosecond, 1, text));
-        EXPECT_EQ(dm::parseDatetime64Nanoseconds(text), ns);
+        int64_t back = 0;
+        EXPECT_EQ(dm::parseDatetime64Nanoseconds(text, back), dm::DateTextReading::Nanoseconds);
+        EXPECT_EQ(back, ns);
     }
 }
 
+// numpy's astype("timedelta64[ms]"), exactly: where its own 64-bit product of count and factor
+// wraps (numpy 1.24) or is refused (2.6) although the milliseconds fit, the milliseconds are
+// computed in 128 bits; milliseconds beyond 64 bits, or on not-a-time's count, have no value.
 TEST(DateTimeArithmetic, TimedeltaUnitsToMillisecondsFloorFinerAndMultiplyCoarser) {
     struct Case { DateTimeUnit unit; int64_t multiplier, count; std::optional<int64_t> milliseconds; };
     const Case cases[] = {
@@ -208,23 +262,34 @@ TEST(DateTimeArithmetic, TimedeltaUnitsToMillisecondsFloorFinerAndMultiplyCoarse
         {DateTimeUnit::Microsecond, 1, 1500, 1},
         {DateTimeUnit::Nanosecond, 1, -1, -1},
         {DateTimeUnit::Nanosecond, 10, 150000, 1},
+        {DateTimeUnit::Nanosecond, 10, kMax / 5, 18446744073709},
+        {DateTimeUnit::Microsecond, 6, int64_t{1} << 62, 27670116110564327},
+        {DateTimeUnit::Microsecond, 6, -(int64_t{1} << 62), -27670116110564328},
         {DateTimeUnit::Attosecond, 1, kMax, 9223},
+        {DateTimeUnit::Attosecond, 2147483647, kMin + 1, -19807040619343},
         {DateTimeUnit::Millisecond, 1, kMin + 1, kMin + 1},
+        {DateTimeUnit::Millisecond, 2, -(int64_t{1} << 62), std::nullopt},  // not-a-time's count
         {DateTimeUnit::Second, 1, -3, -3000},
+        {DateTimeUnit::Second, 3, kMax / 3000, 9223372036854774000},
+        {DateTimeUnit::Second, 3, kMax / 3000 + 1, std::nullopt},
         {DateTimeUnit::Week, 1, 2, 1209600000},
         {DateTimeUnit::Day, 1, kMax / 1000, std::nullopt},
-        {DateTimeUnit::Nanosecond, 10, kMax / 5, std::nullopt},
+        {DateTimeUnit::Year, 1, -3, -94670856000},
+        {DateTimeUnit::Month, 7, 3, 55224666000},
+        {DateTimeUnit::Year, 2147483647, 1, std::nullopt},
+        {DateTimeUnit::Year, 2147483647, kMax, std::nullopt},
+        {DateTimeUnit::Generic, 1, 5, 5},
     };
     for (const Case& c : cases) {
         const auto convert = dm::TimedeltaToMilliseconds::forUnit(c.unit, c.multiplier);
         ASSERT_TRUE(convert);
-        EXPECT_EQ((*convert)(c.count), c.milliseconds) << c.count;
+        EXPECT_EQ((*convert)(c.count), c.milliseconds) << c.count << " " << c.multiplier;
     }
-    // Years and months are numpy's to convert.
-    EXPECT_FALSE(dm::TimedeltaToMilliseconds::forUnit(DateTimeUnit::Year, 1));
-    EXPECT_FALSE(dm::TimedeltaToMilliseconds::forUnit(DateTimeUnit::Month, 1));
+    EXPECT_FALSE(dm::TimedeltaToMilliseconds::forUnit(DateTimeUnit::Second, 0));
+    EXPECT_FALSE(dm::TimedeltaToMilliseconds::forUnit(DateTimeUnit::Second, int64_t{1} << 31));
     EXPECT_EQ(dm::dateTimeUnitFromName("us"), DateTimeUnit::Microsecond);
-    EXPECT_FALSE(dm::dateTimeUnitFromName("generic"));
+    EXPECT_EQ(dm::dateTimeUnitFromName("generic"), DateTimeUnit::Generic);
+    EXPECT_FALSE(dm::dateTimeUnitFromName("10s"));
 }
 
 }  // namespace
