@@ -582,14 +582,16 @@ def test_thousands_of_conversions_leave_nothing_behind(leak_check):
                                                                    microseconds=0)]
     if HAVE_NUMPY:
         values += (np.array(["2021-03-04", "NaT"] * 50, dtype="M8[D]").reshape(10, 10),
-                   np.array([1500, "NaT"] * 50, dtype="m8[us]"), np.datetime64("2021"), np.timedelta64(3, "h"))
+                   np.array([1500, "NaT"] * 50, dtype="m8[us]"), np.datetime64("2021"), np.timedelta64(3, "h"),
+                   datetimes_of([2**63 - 1, 5], "10s"), datetimes_of([2**63 - 1], "10s")[0])
+        failing += [np.array([1, 2**62], dtype=np.int64).view("m8[D]"), datetimes_of([5], "generic")[0]]
 
     def cycle():
         encode(*values)
         for value in failing:
             try:
                 encode(value)
-            except (TypeError, OverflowError):
+            except (TypeError, ValueError, OverflowError):
                 pass
 
     leak_check(cycle, probes=values + tuple(failing), rounds=3000)

@@ -284,6 +284,8 @@ TEST(DateTimeArithmetic, TimedeltaUnitsToMillisecondsFloorFinerAndMultiplyCoarse
         const auto convert = dm::TimedeltaToMilliseconds::forUnit(c.unit, c.multiplier);
         ASSERT_TRUE(convert);
         EXPECT_EQ((*convert)(c.count), c.milliseconds) << c.count << " " << c.multiplier;
+        // The form with a constant divisor (common units) gives the same.
+        EXPECT_EQ(convert->withConverter([&](const auto& f) { return f(c.count); }), c.milliseconds) << c.count;
     }
     EXPECT_FALSE(dm::TimedeltaToMilliseconds::forUnit(DateTimeUnit::Second, 0));
     EXPECT_FALSE(dm::TimedeltaToMilliseconds::forUnit(DateTimeUnit::Second, int64_t{1} << 31));
