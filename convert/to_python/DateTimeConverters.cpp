@@ -392,17 +392,17 @@ PyObject* createTimedeltaScalarFromORVANEDuration(const Array& millis) {
     return createTimedeltaObject(milliseconds.get());
 }
 
-// The whole milliseconds of numpy's float-to-timedelta64 cast, truncated toward zero with NaN as
-// not-a-time, written in C++. A value beyond what timedelta64[ms] holds (infinities included)
-// raises OverflowError: numpy's cast would give not-a-time on some machines and a clipped count
-// on others.
+// The whole milliseconds of numpy's float-to-timedelta64 cast, truncated toward zero, written in
+// C++. NaN and the infinities (a span without end has no count) are not-a-time, as numpy's cast
+// gives them here; a finite value beyond what timedelta64[ms] holds raises OverflowError, where
+// numpy's cast would give not-a-time on some machines and a clipped count on others.
 bool truncateMilliseconds(const double* values, size_t count, int64_t* out) noexcept {
     for (size_t i = 0; i < count; ++i) {
         const double x = values[i];
         // -2^63 itself is not-a-time's count, so it is no duration either.
         if (x > -9223372036854775808.0 && x < 9223372036854775808.0) {
             out[i] = static_cast<int64_t>(x);
-        } else if (std::isnan(x)) {
+        } else if (std::isnan(x) || std::isinf(x)) {
             out[i] = dm::kNotATime;
         } else {
             raiseError(PyExc_OverflowError, text::DateTimeOutOfRange);

@@ -329,12 +329,19 @@ def test_the_shape_of_a_duration_array_comes_from_millis_not_the_object():
 
 
 @needs_numpy
-@pytest.mark.parametrize("millis", [1e300, -1e19, 2.0**63, -2.0**63, math.inf, -math.inf])
+@pytest.mark.parametrize("millis", [1e300, -1e19, 2.0**63, -2.0**63])
 def test_millis_that_timedelta64_ms_cannot_hold_are_refused(millis):
     # numpy's cast gives such values not-a-time on some machines and a clipped count on others;
     # -2**63 is the count of not-a-time itself.
     with pytest.raises(OverflowError, match=OUT_OF_RANGE):
         decode_one(w.duration([5.0, millis, math.nan], dims=(1, 3)))
+
+
+@needs_numpy
+def test_infinite_millis_in_an_array_are_not_a_time():
+    got = decode_one(w.duration([5.0, math.inf, -math.inf, math.nan], dims=(1, 4)))
+    assert got.dtype == np.dtype("timedelta64[ms]") and got[0, 0] == np.timedelta64(5, "ms")
+    assert np.isnat(got[0, 1:]).all()
 
 
 @needs_numpy
