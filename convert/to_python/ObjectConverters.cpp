@@ -17,14 +17,13 @@ OrvaneObjectToPyObject::ClassConversion OrvaneObjectToPyObject::conversionForCla
         std::string_view className;
         ClassConversion conversion;
     };
-    // The one table of classes with a Python form of their own. Until their conversions exist,
-    // the table classes come back as proxies.
+    // The one table of classes with a Python form of their own.
     static constexpr Row rows[] = {
         {"datetime", &OrvaneObjectToPyObject::convertDatetime},
         {"duration", &OrvaneObjectToPyObject::convertDuration},
         {"dictionary", &OrvaneObjectToPyObject::convertDictionary},
-        {"table", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
-        {"timetable", &OrvaneObjectToPyObject::convertToGenericOrvaneDotObject},
+        {"table", &OrvaneObjectToPyObject::convertTable},
+        {"timetable", &OrvaneObjectToPyObject::convertTimeTable},
         {"missing", &OrvaneObjectToPyObject::convertMissing},
     };
     for (const Row& row : rows) {

@@ -39,6 +39,26 @@ public:
     // generic orvane.object. Defined in DateTimeConverters.cpp.
     PyObject* convertDuration(const Array& array) const;
 
+    // A "table" value object as a pandas.DataFrame: nested tables flattened one level, variables of
+    // more than one column split, every column name made unique, the row names as the index; the
+    // generic orvane.object when numpy or pandas cannot be imported. Defined in
+    // convert/table/TableToFrame.cpp.
+    PyObject* convertTable(const Array& array) const;
+    // A "timetable" value object as a pandas.DataFrame indexed by its row times and named from
+    // "dimNames"; its variables as a table's. Defined in convert/table/TableToFrame.cpp.
+    PyObject* convertTimeTable(const Array& array) const;
+    // One table variable of one column as a new list of `count` items (strings with None for
+    // missing ones, one str per char, one dict per struct element, the category texts of a
+    // "categorical" with pandas.NA for undefined and empty ones, otherwise element by element);
+    // null with the exception set.
+    PyObject* processColumnData(const Array& column, ArrayType kind, const std::string& className, size_t count,
+                                PyObject* pandas) const;
+    // A one-column "datetime" or "duration" variable as its column data: a one-dimensional numpy
+    // array of many rows, or a list holding the one value (pandas.NaT for a not-a-time); null with
+    // the exception set.
+    PyObject* processDurationAndDateTimeColumnData(const Array& column, const std::string& className,
+                                                   PyObject* pandas) const;
+
 private:
     PyObject* convertMissing(const Array& array) const;
 };

@@ -1,6 +1,10 @@
 """Value objects and handle references through serialized_str_to_py: which classes become an
 orvane.object proxy, which become None, and that a proxy holds its array unchanged."""
 import math
+import os
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -84,16 +88,28 @@ def test_objects_without_a_python_form_come_back_as_proxies_holding_the_array(ar
     assert encode_one(proxy) == array
 
 
-# Classes that are to get conversions of their own; until then their arrays come back as proxies.
-OWN_CONVERSION_LATER = ["table", "timetable"]
+# Tables need numpy and pandas: without either they come back as proxies and pass back unchanged.
+WITHOUT_LIBRARIES = textwrap.dedent("""
+    import sys
+    for name in sys.argv[1:]:
+        sys.modules[name] = None
+    import orvane, tandrel, tablefixture as t, wirefixture as w
+    arrays = [t.table({"x": t.column("double", [1, 2])}, rownames=["a", "b"]),
+              t.timetable(t.datetimes(["2024-01-01", "2024-01-02"]), {"x": t.column("double", [1, 2])})]
+    for array in arrays:
+        proxy = tandrel.serialized_str_to_py(w.result([array]))[0]
+        assert type(proxy) is orvane.object, proxy
+        assert w.decode_params(tandrel.py_to_serialized_str((proxy,)))[1] == [array]
+    print("ok")
+""")
 
 
-@pytest.mark.parametrize("cls", OWN_CONVERSION_LATER)
-def test_classes_with_a_conversion_still_to_come_give_proxies(cls):
-    array = things((1, 1), cls)
-    proxy = decode_one(array)
-    assert type(proxy) is orvane.object
-    assert encode_one(proxy) == array
+@pytest.mark.parametrize("blocked", [["pandas"], ["numpy"], ["numpy", "pandas"]], ids="_".join)
+def test_without_numpy_or_pandas_tables_come_back_as_proxies(blocked):
+    process = subprocess.run([sys.executable, "-c", WITHOUT_LIBRARIES, *blocked], capture_output=True, text=True,
+                             env=dict(os.environ), timeout=60)
+    assert process.returncode == 0, process.stderr
+    assert process.stdout.strip() == "ok"
 
 
 MISSING = {
