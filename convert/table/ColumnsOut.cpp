@@ -7,6 +7,7 @@
 
 #include "convert/table/NumericColumns.hpp"
 #include "convert/table/TableCalls.hpp"
+#include "convert/table/TableToFrame.hpp"
 #include "convert/to_python/ContainerConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
 #include "module/support/Libraries.hpp"
@@ -43,7 +44,8 @@ int splitNumericMatrix(const Array& variable, FrameColumns& columns, const std::
     return 0;
 }
 
-// Cells of entries of one numeric kind and shape (the cell operation's "split" verdict).
+// Cells of entries of one numeric kind and shape, each of other than one element (the cell
+// operation's "split" verdict).
 int splitNumericEntries(const Array& cell, FrameColumns& columns, const std::u16string& name, size_t subColumns,
                         size_t rows) {
     // As the cell converter, only a row or a column of entries becomes a sequence to stack.
@@ -62,7 +64,7 @@ int splitThroughNumpy(const Array& variable, FrameColumns& columns, const std::u
     const PyObjectWithGuard converted = PyObjectWithGuard::steal(convertNested(variable));
     if (!converted) return 1;
     const PyObjectWithGuard array =
-        table_calls::call(PythonUtil::Libraries::attribute(PythonUtil::Library::Numpy, "array"), {converted.get()});
+        table_calls::arrayOfItems(PythonUtil::Libraries::attribute(PythonUtil::Library::Numpy, "array"), converted.get());
     const PyObjectWithGuard flat = table_calls::callMethod(array.get(), "flatten");
     const PyObjectWithGuard shape = PyObjectWithGuard::steal(PyList_New(0));
     if (!flat || !shape) return 1;
@@ -97,7 +99,7 @@ int flattenMultiDimensionalColumn(const Array& variable, FrameColumns& columns, 
     int result = 1;
     if (isNumericKind(kind)) {
         result = splitNumericMatrix(variable, columns, name, subColumns, rows);
-    } else if (kind == ArrayType::CELL && !variable.isEmpty() &&
+    } else if (kind == ArrayType::CELL && determineCellMatrixOperation(variable) == SplitCellIntoColumns &&
                isNumericKind(od::raw::cellElements(variable).front().getType())) {
         result = splitNumericEntries(variable, columns, name, subColumns, rows);
     } else {

@@ -64,6 +64,7 @@ public:
         columns_.reserve(data.size());
         outerNames_.reserve(data.size());
         subNames_.reserve(data.size());
+        nestedAt_.reserve(data.size());
     }
 
     // Variable i: its own column, or the columns of the table it holds.
@@ -72,6 +73,7 @@ public:
         subNames_.emplace_back();
         const Array& variable = data_[i];
         const std::optional<od::OrvaneClassIdentifier> nested = nestedTableClass(variable);
+        nestedAt_.push_back(nested.has_value());
         if (!nested) {
             columns_.push_back(variable);
             return true;
@@ -83,12 +85,13 @@ public:
 
     std::vector<Array> takeColumns() { return std::move(columns_); }
 
-    // outer, or outer + "_" + sub-name for each column that the outer variable gave.
+    // outer for a plain variable, outer + "_" + sub-name for each column that a nested one gave (a
+    // nested table without variables or row names gives none).
     std::vector<Array> constructFlattenedColumnNames(od::ArrayFactory& factory) const {
         std::vector<Array> names;
         names.reserve(columns_.size());
         for (size_t p = 0; p < outerNames_.size(); ++p) {
-            if (subNames_[p].empty()) {
+            if (!nestedAt_[p]) {
                 names.push_back(factory.createCharArray(outerNames_[p]));
                 continue;
             }
@@ -140,6 +143,7 @@ private:
     std::vector<Array> columns_;
     std::vector<std::u16string> outerNames_;
     std::vector<std::vector<std::u16string>> subNames_;
+    std::vector<bool> nestedAt_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "convert/table/TableCalls.hpp"
+#include "convert/to_python/PackageArrayConverters.hpp"
 #include "module/support/ErrorMessages.hpp"
 #include "module/support/Libraries.hpp"
 #include "module/support/RaiseError.hpp"
@@ -161,6 +162,17 @@ PyObjectWithGuard numericToNumpyVector(const Array& array, size_t first, size_t 
             }
         });
     });
+}
+
+PyObjectWithGuard numericToNumpyColumn(const Array& array) {
+    if (numpyDTypeName(array.getType()) == nullptr) return numericToNumpyVector(array, 0, array.getNumberOfElements());
+    static const ConvertODAToOxPyArray packageArrays;
+    const PyObjectWithGuard packageArray = PyObjectWithGuard::steal(packageArrays.toOxPyArray(array));
+    const PyObjectWithGuard view =
+        table_calls::call(PythonUtil::Libraries::attribute(PythonUtil::Library::Numpy, "asarray"), {packageArray.get()});
+    const PyObjectWithGuard all = PyObjectWithGuard::steal(PyLong_FromLong(-1));
+    if (!view || !all) return {};
+    return table_calls::callMethod(view.get(), "reshape", {all.get()});
 }
 
 std::vector<size_t> trailingColumnOffsets(const std::vector<size_t>& dims) {

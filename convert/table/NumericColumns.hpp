@@ -25,6 +25,12 @@ const char* numpyDTypeName(brevant::orvanedata::ArrayType kind) noexcept;
 PythonUtil::PyObjectWithGuard numericToNumpyVector(const brevant::orvanedata::Array& array, size_t first,
                                                    size_t count);
 
+// The whole of a numeric or logical array as a one-dimensional numpy array of numericToNumpyVector's
+// dtype, column-major. A kind numpy has a dtype of is shown to numpy through the array package, so
+// that the vector reads the array's own storage (read-only, kept alive by the vector) for the frame
+// to copy; the complex integers are written into a vector of their own.
+PythonUtil::PyObjectWithGuard numericToNumpyColumn(const brevant::orvanedata::Array& array);
+
 // The element offsets of sub-columns after a row-major split: sub-column j of an r-by-d1-by-...-dk
 // array reshaped row-major to r rows starts at element r * offsets[j] (each sub-column is
 // contiguous in column-major storage). One entry per position of the trailing dimensions.

@@ -38,6 +38,40 @@ PyObjectWithGuard text(const char* value) { return PyObjectWithGuard::steal(PyUn
 
 PyObjectWithGuard size(size_t value) { return PyObjectWithGuard::steal(PyLong_FromSize_t(value)); }
 
+namespace {
+
+bool allTexts(PyObject* data) {
+    if (PyUnicode_Check(data)) return true;
+    if (!PyList_Check(data)) return false;
+    const Py_ssize_t count = PyList_Size(data);
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (!allTexts(PyList_GetItem(data, i))) return false;  // borrowed
+    }
+    return true;
+}
+
+// Whether numpy made an array of texts (dtype kind "U").
+int isTextArray(PyObject* array) {
+    const PyObjectWithGuard dtype = PyObjectWithGuard::steal(PyObject_GetAttrString(array, "dtype"));
+    const PyObjectWithGuard kind = dtype ? PyObjectWithGuard::steal(PyObject_GetAttrString(dtype.get(), "kind")) : PyObjectWithGuard();
+    const PyObjectWithGuard textKind = text("U");
+    if (!kind || !textKind) return -1;
+    return PyObject_RichCompareBool(kind.get(), textKind.get(), Py_EQ);
+}
+
+}  // namespace
+
+PyObjectWithGuard arrayOfItems(PyObject* arrayFunction, PyObject* data) {
+    PyObjectWithGuard array = call(arrayFunction, {data});
+    if (!array || !PyList_Check(data)) return array;
+    const int texts = isTextArray(array.get());
+    if (texts < 0) return {};
+    if (texts == 0 || allTexts(data)) return array;
+    const PyObjectWithGuard object = text("object");
+    const PyObjectWithGuard objectKeywords = keywords("dtype", object.get());
+    return call(arrayFunction, {data}, objectKeywords.get());
+}
+
 PyObjectWithGuard utf16Text(const std::u16string& value) {
     return PyObjectWithGuard::steal(utf16ToPyStr(value.data(), value.size()));
 }

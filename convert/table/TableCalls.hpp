@@ -29,6 +29,11 @@ PyObjectWithGuard keywords(const char* key, PyObject* value);
 PyObjectWithGuard text(const char* value);
 PyObjectWithGuard size(size_t value);
 
+// numpy's array of a column's items: arrayFunction(data) (numpy.array). Where numpy would make texts
+// of items that are not all texts (1.5, "a", 2 give "1.5", "a", "2"; lists are looked into), the
+// items stay themselves in an array of dtype object. Empty with the exception set.
+PyObjectWithGuard arrayOfItems(PyObject* arrayFunction, PyObject* data);
+
 // A str of UTF-16 units, every character kept (an unpaired surrogate is a UnicodeDecodeError).
 PyObjectWithGuard utf16Text(const std::u16string& value);
 

@@ -224,7 +224,7 @@ private:
     }
 
     bool addNumericColumn(const Array& variable, const std::u16string& name) {
-        PyObjectWithGuard column = numericToNumpyVector(variable, 0, variable.getNumberOfElements());
+        PyObjectWithGuard column = numericToNumpyColumn(variable);
         if (!column) return failed(raiseError(PyExc_TypeError, UnableToCreateDataFrame));
         return appendColumn(columns_, name, std::move(column));
     }
@@ -289,23 +289,8 @@ PyObject* createNumpyArray(PyObject* arrayFunction, PyObject* data, PyObjectWith
         const PyObjectWithGuard categorical = PythonUtil::PyObjectGuardGetter::getAttrString(pandas, "Categorical", true);
         return table_calls::call(categorical.get(), {data}).release();
     }
-    PyObjectWithGuard array = table_calls::call(arrayFunction, {data}, kwargs.get());
-    if (!array || kwargs || !PyList_Check(data)) return array.release();
-    // numpy makes texts of mixed items (1.5, "a", 2 give "1.5", "a", "2"); they stay themselves.
-    bool allTexts = true;
-    const Py_ssize_t count = PyList_Size(data);
-    for (Py_ssize_t i = 0; i < count && allTexts; ++i) allTexts = PyUnicode_Check(PyList_GetItem(data, i)) != 0;
-    if (allTexts) return array.release();
-    const PyObjectWithGuard dtype = PythonUtil::PyObjectGuardGetter::getAttrString(array.get(), "dtype", true);
-    const PyObjectWithGuard kind = PythonUtil::PyObjectGuardGetter::getAttrString(dtype.get(), "kind", true);
-    const PyObjectWithGuard textKind = table_calls::text("U");
-    if (!kind || !textKind) return nullptr;
-    const int isText = PyObject_RichCompareBool(kind.get(), textKind.get(), Py_EQ);
-    if (isText < 0) return nullptr;
-    if (isText == 0) return array.release();
-    const PyObjectWithGuard object = table_calls::text("object");
-    const PyObjectWithGuard objectKwargs = table_calls::keywords("dtype", object.get());
-    return table_calls::call(arrayFunction, {data}, objectKwargs.get()).release();
+    if (kwargs) return table_calls::call(arrayFunction, {data}, kwargs.get()).release();
+    return table_calls::arrayOfItems(arrayFunction, data).release();
 }
 
 PyObject* updateDataFrameIndex(const od::TypedArray<Array>& rowNames, PyObject* frame) {

@@ -20,9 +20,8 @@ def _rows(data):
     if not data:
         return 0
     last = data[-1]
-    if last.kind == w.KINDS["value_object"] and last.class_name == "datetime":
-        return last.external_dims[0]
-    return last.dims[0]
+    dims = last.external_dims if last.kind == w.KINDS["value_object"] and last.class_name == "datetime" else last.dims
+    return dims[0] if dims else 0
 
 
 def _empty_struct():

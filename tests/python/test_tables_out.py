@@ -77,6 +77,16 @@ def test_numeric_and_logical_variables_are_columns_of_their_dtype(kind, values, 
     assert isinstance(frame.index, pd.RangeIndex) and len(frame) == len(values)
 
 
+def test_the_frame_holds_its_own_data():
+    result = w.result([t.table({"x": t.column("double", [1, 2, 3]), "i": t.column("int64", [4, 5, 6])})])
+    (frame,) = tandrel.serialized_str_to_py(result)
+    frame.loc[0, "x"] = 9.5
+    frame.loc[2, "i"] = -1
+    assert frame["x"].tolist() == [9.5, 2.0, 3.0] and frame["i"].tolist() == [4, 5, -1]
+    (again,) = tandrel.serialized_str_to_py(result)
+    assert again["x"].tolist() == [1.0, 2.0, 3.0] and again["i"].tolist() == [4, 5, 6]
+
+
 def test_a_table_of_one_row_and_of_no_rows():
     expect(frame_of({"x": w.double(2.5), "b": w.logical(True)}), {"x": np.array([2.5]), "b": np.array([True])})
     empty = frame_of({"x": w.double([], (0, 1)), "s": w.string([], (0, 1)), "c": w.cell([], (0, 1))})
@@ -160,6 +170,15 @@ def test_a_cell_of_equal_entries_is_split_with_each_entry_s_shape():
 def test_a_one_row_cell_of_equal_entries_is_split_in_cell_order():
     frame = frame_of({"p": w.cell([w.double([1, 2]), w.double([3, 4])], (1, 2))})
     assert list(frame.columns) == ["p_1", "p_2", "p_3", "p_4"] and frame.to_numpy().tolist() == [[1, 2, 3, 4]]
+
+
+def test_split_cells_of_mixed_items_keep_their_items():
+    frame = frame_of({"m": w.cell([w.double(1.5), w.char("a"), w.int8(2)], (1, 3)),
+                      "n": w.cell([w.cell([w.double(1.5), w.char("a")]), w.cell([w.double(2), w.char("b")])],
+                                  (1, 2))})
+    assert list(frame.columns) == ["m_1", "m_2", "m_3", "n_1", "n_2", "n_3", "n_4"]
+    assert frame.iloc[0].tolist() == [1.5, "a", 2, 1.5, "a", 2.0, "b"]
+    assert [type(v) for v in frame.iloc[0]] == [float, str, int, float, str, float, str]
 
 
 def test_cell_entries_without_values_are_a_list_column_or_refused():
@@ -282,6 +301,7 @@ def test_nested_tables_and_timetables_are_flattened_one_level():
         "R": t.table({"z": t.column("double", [5, 6])}, rownames=["m", "n"]),
         "TT": t.timetable(t.datetimes(["2024-01-01", "2024-01-02"]), {"v": t.column("double", [7, 8])},
                           dim_name="Ignored"),
+        "E": t.table(),
     })
     assert list(frame.columns) == ["a", "T_x", "T_y", "R_Row", "R_z", "TT_Row", "TT_v"]
     assert frame["T_x"].dtype == np.dtype("int8") and frame["R_Row"].tolist() == ["m", "n"]
@@ -425,6 +445,31 @@ def test_names_and_variables_of_different_counts_are_refused():
     for names in (w.cell([w.char("x")]), w.cell([w.char("x"), w.char("y"), w.char("z")])):
         with raises(ValueError, FRAME):
             decode_one(t.table({"x": w.double(1), "y": w.double(2)}, names=names))
+
+
+MALFORMED = {
+    "no_row_names": w.value_object("table", {"data": w.cell([w.double(1)]), "varnames": w.cell([w.char("x")])}),
+    "data_not_a_cell": w.value_object("table", {"data": w.double(1), "varnames": w.cell([w.char("x")]),
+                                                "rownames": w.cell([])}),
+    "name_not_chars": t.table({"x": w.double(1)}, names=w.cell([w.string("x")])),
+    "row_name_not_chars": w.value_object("table", {"data": w.cell([w.double(1)]), "varnames": w.cell([w.char("x")]),
+                                                   "rownames": w.cell([w.double(1)])}),
+    "table_without_objects": w.value_object("table", [], dims=(0, 0)),
+    "timetable_without_layout": w.value_object("timetable", {}),
+    "layout_not_a_struct": w.value_object("timetable", {"__CustomSave": w.double(1)}),
+    "no_dimension_names": t.timetable(w.datetime(2024, 1, 1, 0, 0, 0.0), {"v": w.double(1)}, dim_names=w.cell([])),
+    "categorical_without_codes": t.table({"c": w.value_object("categorical", {"categoryNames": w.cell([w.char("a")])})}),
+    "category_name_not_chars": t.table({"c": w.value_object("categorical", {"categoryNames": w.cell([w.double(1)]),
+                                                                            "codes": w.uint8([1])})}),
+    "nested_table_without_objects": t.table({"T": w.value_object("table", [], dims=(0, 0))}),
+    "kind_without_a_view": t.table({"k": w.opaque(26, (2, 1))}),
+}
+
+
+@pytest.mark.parametrize("array", MALFORMED.values(), ids=MALFORMED.keys())
+def test_layouts_the_engine_never_writes_are_refused(array):
+    with pytest.raises((ValueError, TypeError)):
+        decode_field(array)
 
 
 # ---- where tables sit ----------------------------------------------------------------------------
