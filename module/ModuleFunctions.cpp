@@ -10,6 +10,8 @@
 #include "module/support/ErrorBoundary.hpp"
 #include "module/KeywordArguments.hpp"
 #include "module/ODAPBConverter.hpp"
+#include "module/PyTupleToParams.hpp"
+#include "module/ResultToPyList.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
 
@@ -67,6 +69,12 @@ PyObject* py_to_serialized_str(PyObject* module, PyObject* args, PyObject* kwarg
             return raiseError(PyExc_TypeError, text::NotOnePositionalArgument);
         }
         PyObject* value = PyTuple_GetItem(args, 0);  // borrowed
+        if (PythonUtil::isExactType(value, &PyTuple_Type)) {
+            // The arguments straight to their bytes, the same as the route through the cell below.
+            bridge::PyTupleToParamsBytes writer(keywords.nargout);
+            if (!keepsExitRule(kToBytes, writer.convert(value))) return nullptr;
+            return writer.bytes();
+        }
         const std::optional<brevant::orvanedata::Array> array = createOrvaneDataArray(value);
         if (!keepsExitRule(kToBytes, array.has_value())) return nullptr;
         return bridge::oda2protobufBytes(*array, keywords.nargout);
@@ -85,6 +93,11 @@ PyObject* serialized_str_to_py(PyObject* module, PyObject* args, PyObject* kwarg
         if (!buffer.take(args)) return raiseError(PyExc_ValueError, text::ArgsInvalid);
         const KeywordArguments keywords = parseKeywordArguments(kwargs, ResultKeywords);
         if (keywords.failed) return nullptr;
+        // A bytes object cannot change while its outputs are made from it; any result but the
+        // plainest goes the general way.
+        if (PythonUtil::isExactType(PyTuple_GetItem(args, 0), &PyBytes_Type)) {
+            if (PyObject* values = bridge::ResultBytesToPyList::convert(buffer.data(), buffer.size())) return values;
+        }
         // Decoding runs no Python code and copies what it keeps, so it reads the caller's buffer
         // in place; the buffer is let go before conversion can call back into Python.
         const std::optional<brevant::orvanedata::Array> array =

@@ -15,6 +15,7 @@
 #include "arraymodel/ArrayModel.hpp"
 #include "module/support/ErrorBoundary.hpp"
 #include "module/support/ErrorMessages.hpp"
+#include "module/support/HugePages.hpp"
 #include "module/support/MessageLimits.hpp"
 #include "module/support/PythonUtil.hpp"
 
@@ -91,49 +92,74 @@ void stripNonAscii(std::string& text) {
                text.end());
 }
 
-namespace {
-
-[[noreturn]] void refuseSerialization() {
+void refuseSerialization() {
     throw std::runtime_error(msg::formatMessage(msg::text::ParamsNotSerialized));
 }
+
+namespace {
+
+constexpr uint32_t kNargout = common::ORVANE_Params::kNargoutFieldNumber;
+constexpr uint32_t kArgument = common::ORVANE_Params::kRhsFieldNumber;
+
+}  // namespace
+
+// A negative int32 is written sign-extended, as the generated code does.
+ParamsLayout::ParamsLayout(long nargout) noexcept
+    : nargout_(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(nargout))))) {}
+
+size_t ParamsLayout::headerSize() const noexcept { return wire::tagSize(kNargout) + wire::varintSize(nargout_); }
+
+uint8_t* ParamsLayout::putHeader(uint8_t* out) const noexcept {
+    out = wire::putTag(kNargout, wire::kVarint, out);
+    return wire::putVarint(nargout_, out);
+}
+
+size_t ParamsLayout::argumentSize(size_t message) noexcept { return wire::delimitedSize(kArgument, message); }
+
+uint8_t* ParamsLayout::putArgumentPrefix(size_t message, uint8_t* out) noexcept {
+    out = wire::putTag(kArgument, wire::kDelimited, out);
+    return wire::putVarint(message, out);
+}
+
+PythonUtil::PyObjectWithGuard newMessageBytes(size_t size, uint8_t*& first) {
+    PythonUtil::PyObjectWithGuard made =
+        PythonUtil::PyObjectWithGuard::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+    first = made ? reinterpret_cast<uint8_t*>(PyBytes_AsString(made.get())) : nullptr;
+    // A large message is written once, front to back, into memory the system has just handed out.
+    if (first != nullptr) PythonUtil::adviseHugePages(first, size);
+    return made;
+}
+
+namespace {
 
 // The bytes of the parameters message, written straight from the argument arrays as ORVANE_Params
 // serialises: field 1 the output count (always present), then field 2 once per argument. No
 // message tree is built, so a long argument list costs its bytes and little more.
 class ParamsWriter {
 public:
-    ParamsWriter(const od::Array& args, long nargout) {
-        // The field holds 32 bits; callers have checked the range. A negative int32 is written
-        // sign-extended, as the generated code does.
-        nargout_ = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(nargout))));
-        const ODAPBConverter::Factory factory;  // the call's one factory and context
+    ParamsWriter(const od::Array& args, long nargout) : layout_(nargout) {
         const std::vector<od::Array>& elements = od::raw::cellElements(args);
         arguments_.reserve(elements.size());
-        size_ = wire::tagSize(kNargout) + wire::varintSize(nargout_);
+        size_ = layout_.headerSize();
         for (const od::Array& element : elements) {
-            arguments_.push_back(factory.serialization.wireWriter(element));
-            size_ += wire::delimitedSize(kArgument, arguments_.back().size());
+            arguments_.emplace_back(element, od::protobuf::SerializationContext::kMaxDepth);
+            size_ += ParamsLayout::argumentSize(arguments_.back().size());
         }
     }
 
     size_t size() const noexcept { return size_; }
 
     uint8_t* write(uint8_t* out) const {
-        out = wire::putTag(kNargout, wire::kVarint, out);
-        out = wire::putVarint(nargout_, out);
+        out = layout_.putHeader(out);
         for (const od::protobuf::ArrayWireWriter& argument : arguments_) {
-            out = wire::putTag(kArgument, wire::kDelimited, out);
-            out = wire::putVarint(argument.size(), out);
+            out = ParamsLayout::putArgumentPrefix(argument.size(), out);
             out = argument.write(out);
         }
         return out;
     }
 
 private:
-    static constexpr uint32_t kNargout = common::ORVANE_Params::kNargoutFieldNumber;
-    static constexpr uint32_t kArgument = common::ORVANE_Params::kRhsFieldNumber;
-
-    uint64_t nargout_ = 0;
+    ParamsLayout layout_;
     std::vector<od::protobuf::ArrayWireWriter> arguments_;
     size_t size_ = 0;
 };
@@ -167,9 +193,8 @@ std::optional<std::string> oda2protobuf(const od::Array& args, long nargout) {
 PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
     try {
         PythonUtil::PyObjectWithGuard bytes = writeParams(args, nargout, [](size_t size) {
-            PythonUtil::PyObjectWithGuard made = PythonUtil::PyObjectWithGuard::steal(
-                PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
-            uint8_t* first = made ? reinterpret_cast<uint8_t*>(PyBytes_AsString(made.get())) : nullptr;
+            uint8_t* first = nullptr;
+            PythonUtil::PyObjectWithGuard made = newMessageBytes(size, first);
             return std::make_pair(first, std::move(made));
         });
         return bytes.release();

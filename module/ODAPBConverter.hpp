@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <quisset/Factories.hpp>
 #include "arraymodel/ArrayModel.hpp"
 #include <sarnit/SerializationContext.hpp>
+#include "module/support/PythonUtil.hpp"
 
 namespace ovs::client::orvanedata::protobuf {
 
@@ -39,6 +41,29 @@ private:
     Context context_;                   // released last
     std::shared_ptr<Factory> factory_;  // released first
 };
+
+// What both writers of ORVANE_Params share: the output count, always written first (the field holds
+// 32 bits; callers have checked the range), then one length-delimited field per argument message.
+class ParamsLayout {
+public:
+    explicit ParamsLayout(long nargout) noexcept;
+    size_t headerSize() const noexcept;
+    uint8_t* putHeader(uint8_t* out) const noexcept;
+    // The bytes of the field that holds an argument message of `message` bytes.
+    static size_t argumentSize(size_t message) noexcept;
+    static uint8_t* putArgumentPrefix(size_t message, uint8_t* out) noexcept;
+
+private:
+    uint64_t nargout_;
+};
+
+// A new bytes object of `size` bytes for a message about to be written there, with huge pages asked
+// for where it is large; `first` gets its first byte. Empty with a Python exception set.
+PythonUtil::PyObjectWithGuard newMessageBytes(size_t size, uint8_t*& first);
+
+// Throws the "Unable to serialize the parameters message" error of a message too large to be
+// parsed, or of a write that did not fill what was measured.
+[[noreturn]] void refuseSerialization();
 
 // The serialised parameters message of the 1-by-N cell args; empty with a Python exception set.
 std::optional<std::string> oda2protobuf(const brevant::orvanedata::Array& args, long nargout);

@@ -95,13 +95,22 @@ template PyObject* convertRealOrComplexFirstElement<double>(const Array&);
 template PyObject* convertRealOrComplexFirstElement<float>(const Array&);
 
 PyObject* utf16ToPyStr(const char16_t* units, size_t count) {
+    return utf16BytesToPyStr(reinterpret_cast<const unsigned char*>(units), count);
+}
+
+PyObject* utf16BytesToPyStr(const unsigned char* bytes, size_t count) {
     // Short ASCII texts, the common case, skip the UTF-16 decoder's general machinery: narrowed
     // on the stack, they give the same str through the ASCII decoder.
     constexpr size_t kShort = 64;
     if (count != 0 && count <= kShort) {
         char narrow[kShort];
         size_t i = 0;
-        for (; i < count && units[i] < 0x80; ++i) narrow[i] = static_cast<char>(units[i]);
+        for (; i < count; ++i) {
+            char16_t unit;
+            std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+            if (unit >= 0x80) break;
+            narrow[i] = static_cast<char>(unit);
+        }
         if (i == count) return PyUnicode_DecodeASCII(narrow, static_cast<Py_ssize_t>(count), nullptr);
     }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -110,7 +119,7 @@ PyObject* utf16ToPyStr(const char16_t* units, size_t count) {
     int byteOrder = -1;
 #endif
     static const char16_t none = 0;
-    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(count != 0 ? units : &none),
+    return PyUnicode_DecodeUTF16(count != 0 ? reinterpret_cast<const char*>(bytes) : reinterpret_cast<const char*>(&none),
                                  static_cast<Py_ssize_t>(count * sizeof(char16_t)), nullptr, &byteOrder);
 }
 

@@ -28,6 +28,8 @@ PyObject* convertRealOrComplexFirstElement(const Array& array);
 // UTF-16 units to a str, strictly, in the machine's byte order: a leading U+FEFF or U+FFFE is a
 // character of the text, not a byte-order mark.
 PyObject* utf16ToPyStr(const char16_t* units, size_t count);
+// The same for units that lie unaligned among other bytes (2 * count of them).
+PyObject* utf16BytesToPyStr(const unsigned char* bytes, size_t count);
 
 template <typename T>
 class FirstElementToPy : public ConvertODAToPyObject {

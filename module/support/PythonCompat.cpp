@@ -40,6 +40,20 @@ ModuleEntry ownModuleEntry(PyTypeObject* type) {
     return entryOf(PyDict_GetItemString(type->tp_dict, "__module__"));  // borrowed
 }
 
+bool codePoints(PyObject* text, CodePoints& out, std::vector<uint32_t>&) noexcept {
+#if PY_VERSION_HEX < 0x030C0000
+    // A str made through the legacy API gets its compact form first.
+    if (PyUnicode_READY(text) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+#endif
+    out.data = PyUnicode_DATA(text);
+    out.length = static_cast<size_t>(PyUnicode_GET_LENGTH(text));
+    out.width = static_cast<unsigned>(PyUnicode_KIND(text));
+    return true;
+}
+
 #else
 
 namespace {
@@ -97,6 +111,27 @@ std::string typeName(PyTypeObject* type) {
     const std::optional<std::string> moduleText = utf8Of(module.get());
     if (!moduleText || *moduleText == "builtins") return *name;
     return *moduleText + "." + *name;
+}
+
+bool codePoints(PyObject* text, CodePoints& out, std::vector<uint32_t>& scratch) noexcept {
+    const Py_ssize_t length = PyUnicode_GetLength(text);
+    if (length < 0) {
+        PyErr_Clear();
+        return false;
+    }
+    try {
+        scratch.resize(static_cast<size_t>(length));
+    } catch (...) {
+        return false;
+    }
+    if (length != 0 && PyUnicode_AsUCS4(text, reinterpret_cast<Py_UCS4*>(scratch.data()), length, 0) == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    out.data = scratch.data();
+    out.length = static_cast<size_t>(length);
+    out.width = 4;
+    return true;
 }
 
 #endif

@@ -5,8 +5,11 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Headers of 3.12 treat None, True, False and NotImplemented as immortal and return them without a
 // new reference, also for a stable-ABI target of 3.11, on which they are counted: such a module
@@ -37,5 +40,15 @@ struct ModuleEntry {
     std::optional<std::string> text;  // empty when the entry is not text or cannot be encoded
 };
 ModuleEntry ownModuleEntry(PyTypeObject* type);
+
+// The code points of a str, `width` bytes each (1, 2 or 4): read where they lie in the full-API
+// build, copied into scratch as UCS-4 in the stable-ABI build, which has no view of a str's storage.
+struct CodePoints {
+    const void* data = nullptr;
+    size_t length = 0;
+    unsigned width = 1;
+};
+// False (error cleared) when the text cannot be read.
+bool codePoints(PyObject* text, CodePoints& out, std::vector<uint32_t>& scratch) noexcept;
 
 }  // namespace PythonUtil::compat

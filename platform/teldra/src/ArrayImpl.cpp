@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "LargeStorage.hpp"
+
 namespace brevant::orvanedata::impl {
 
 namespace storage {
@@ -18,13 +20,17 @@ constexpr std::align_val_t kAlignment{16};
 // Flat element bytes. Up to kInline bytes (any scalar) live in the buffer itself, which saves an
 // allocation per scalar; the body places them 16 bytes into its own allocation, so they share its
 // alignment. Larger data is allocated 16-byte aligned so that complex and every numeric view of it
-// is aligned. Never null, so that copies into an empty array stay valid.
+// is aligned, and large data on huge pages of its own. Never null, so that copies into an empty
+// array stay valid.
 class AlignedBuffer {
 public:
     static constexpr size_t kInline = 16;
 
     explicit AlignedBuffer(size_t size) : size_(size) {
-        if (!isInline()) heap_ = static_cast<unsigned char*>(::operator new(size, kAlignment));
+        if (isLarge())
+            heap_ = allocateLarge(size);
+        else if (!isInline())
+            heap_ = static_cast<unsigned char*>(::operator new(size, kAlignment));
     }
     AlignedBuffer(const AlignedBuffer& other) : AlignedBuffer(other.size_) {
         if (size_ != 0) std::memcpy(bytes(), other.bytes(), size_);
@@ -39,7 +45,10 @@ public:
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(AlignedBuffer&&) = delete;
     ~AlignedBuffer() {
-        if (!isInline()) ::operator delete(heap_, kAlignment);
+        if (isLarge())
+            freeLarge(heap_, size_);
+        else if (!isInline())
+            ::operator delete(heap_, kAlignment);
     }
     unsigned char* bytes() noexcept { return isInline() ? inline_ : heap_; }
     const unsigned char* bytes() const noexcept { return isInline() ? inline_ : heap_; }
@@ -47,6 +56,7 @@ public:
 
 private:
     bool isInline() const noexcept { return size_ <= kInline; }
+    bool isLarge() const noexcept { return size_ >= kLargeStorageBytes; }
 
     union {
         unsigned char inline_[kInline];
