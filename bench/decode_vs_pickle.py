@@ -7,7 +7,9 @@ Run with the build tree's packages on the path, e.g.
 The route before the wire reader, protobuf's parser, is timed beside the reader by the C++
 benchmark build/bin/result_decode, which measures the reader alone; this one measures everything
 serialized_str_to_py does, the Python objects included.
-Goal: the float list at most 2 times pickle.loads, in time and in peak memory.
+Goal: the float list and the strings at most 2 times pickle.loads, in time and the float list in
+peak memory; the float64 array at most 0.5 times pickle.loads where the system offers transparent
+huge pages (1 where not).
 """
 import os
 import pickle
@@ -18,7 +20,7 @@ import tempfile
 import numpy
 
 import tandrel
-from benchsupport import best, echoed
+from benchsupport import best, echoed, huge_page_mode
 
 GOAL = 2.0
 
@@ -56,13 +58,14 @@ def peak_mb(mode, data):
         os.unlink(f.name)
 
 
-def compare(label, value, decode, pickled):
+def compare(label, value, decode, pickled, goal=GOAL):
     result = echoed(tandrel.py_to_serialized_str((value,)))
     back = decode(result)
     decoded = best(lambda: decode(result))
     loads = best(lambda: pickle.loads(pickled))
     print(label)
-    print("  decode: tandrel %.1f ms, pickle.loads %.1f ms, ratio %.2f" % (decoded * 1e3, loads * 1e3, decoded / loads))
+    print("  decode: tandrel %.1f ms, pickle.loads %.1f ms, ratio %.2f (goal <= %.1f)"
+          % (decoded * 1e3, loads * 1e3, decoded / loads, goal))
     return result, back
 
 
@@ -80,8 +83,10 @@ def main():
     assert back == [strings]
 
     arr = numpy.arange(10_000_000) * 0.5
-    _, back = compare("10,000,000 float64, then numpy.asarray", arr,
-                      lambda r: numpy.asarray(tandrel.serialized_str_to_py(r)[0]), pickle.dumps(arr, protocol=5))
+    mode = huge_page_mode()
+    _, back = compare("10,000,000 float64, then numpy.asarray (transparent huge pages: %s)" % mode, arr,
+                      lambda r: numpy.asarray(tandrel.serialized_str_to_py(r)[0]), pickle.dumps(arr, protocol=5),
+                      0.5 if mode in ("always", "madvise") else 1.0)
     assert numpy.array_equal(back.ravel(), arr)
 
 

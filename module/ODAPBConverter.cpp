@@ -72,8 +72,9 @@ od::Array errorStruct(od::ArrayFactory& factory, const od::protobuf::CallError& 
     return result;
 }
 
-od::Array outputCell(od::ArrayFactory& factory, const std::vector<od::Array>& outputs) {
-    return factory.createCellArray({1, outputs.size()}, outputs);
+od::Array outputCell(od::ArrayFactory& factory, std::vector<od::Array> outputs) {
+    const size_t count = outputs.size();
+    return factory.createCellFromElements({1, count}, std::move(outputs));
 }
 
 }  // namespace
@@ -206,15 +207,15 @@ PyObject* oda2protobufBytes(const od::Array& args, long nargout) {
 
 std::optional<od::Array> protobuf2oda(const char* bytes, size_t size) {
     try {
-        ODAPBConverter::Factory converter;
+        // Stateless, and so made once for every call.
+        static ODAPBConverter::Factory converter;
         od::ArrayFactory& factory = converter.arrayFactory;
         // Read straight from the bytes. A message that protobuf's parser would reject is
         // reported, never decoded from what a parse left behind.
-        const std::optional<od::protobuf::CallResult> result =
-            converter.serialization.convertResultFromWire(bytes, size);
+        std::optional<od::protobuf::CallResult> result = converter.serialization.convertResultFromWire(bytes, size);
         if (!result) throw std::runtime_error(msg::formatMessage(msg::text::ResultNotParsed));
         if (result->error) return errorStruct(factory, *result->error);
-        return outputCell(factory, result->outputs);
+        return outputCell(factory, std::move(result->outputs));
     } catch (...) {
         const std::optional<std::string> what = PythonUtil::currentExceptionText();
         if (what) {

@@ -66,8 +66,30 @@ private:
     uint8_t* writeArgument(const Argument& argument, uint8_t* out);
     void freezeChangeable();
 
+    // The records of the arguments, in order: those of a short call inside the writer, so that
+    // such a call allocates nothing but its bytes.
+    class Arguments {
+    public:
+        void reserve(size_t count) {
+            if (count > kInline) heap_.reserve(count);
+        }
+        void push_back(const Argument& argument) {
+            if (heap_.capacity() != 0) heap_.push_back(argument);
+            else inline_[count_] = argument;
+            ++count_;
+        }
+        Argument* begin() noexcept { return heap_.capacity() != 0 ? heap_.data() : inline_; }
+        Argument* end() noexcept { return begin() + count_; }
+
+    private:
+        static constexpr size_t kInline = 8;
+        Argument inline_[kInline];
+        size_t count_ = 0;
+        std::vector<Argument> heap_;
+    };
+
     ParamsLayout layout_;
-    std::vector<Argument> arguments_;
+    Arguments arguments_;
     // Per direct argument, in the order its values are walked: for a list or tuple its message
     // size and item count, for a str its UTF-16 unit count. Scalars need none.
     std::vector<size_t> notes_;

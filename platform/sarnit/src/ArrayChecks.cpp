@@ -45,12 +45,17 @@ std::u16string readUnits(const void* data, size_t size) {
 }
 
 void checkFieldNames(const std::vector<std::string>& names) {
+    // A few names, the common case, are compared with each other rather than hashed.
+    constexpr size_t kFew = 16;
     std::unordered_set<std::string_view> seen;
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         if (name.empty()) throw Malformed("a struct field name is empty");
         if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
             throw Malformed("struct field name is not ASCII");
-        if (!seen.insert(name).second) throw Malformed("struct field name \"" + name + "\" appears twice");
+        const bool repeated = names.size() <= kFew ? std::find(names.begin(), names.begin() + i, name) != names.begin() + i
+                                                   : !seen.insert(name).second;
+        if (repeated) throw Malformed("struct field name \"" + name + "\" appears twice");
     }
 }
 

@@ -127,8 +127,7 @@ size_t ArrayWireWriter::measure(const Array& array, unsigned depth) {
 }
 
 size_t ArrayWireWriter::reserveSlot() {
-    sizes_.push_back(0);
-    return sizes_.size() - 1;
+    return sizes_.add();
 }
 
 size_t ArrayWireWriter::measureNested(const Array& array, unsigned depth) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "BodySlab.hpp"
 #include "LargeStorage.hpp"
 
 namespace brevant::orvanedata::impl {
@@ -338,6 +339,10 @@ void ArrayImpl::useDims(std::vector<size_t> normalised) {
     dims_ = new std::vector<size_t>(std::move(normalised));
     ownsDims_ = true;
 }
+
+void* ArrayImpl::operator new(size_t size) { return BodySlab::allocate(size); }
+
+void ArrayImpl::operator delete(void* body, size_t size) noexcept { BodySlab::free(body, size); }
 
 ArrayImpl::~ArrayImpl() {
     static_assert(sizeof(Storage) <= kStorageSpace && alignof(Storage) <= 8,

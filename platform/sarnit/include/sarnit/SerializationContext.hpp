@@ -56,10 +56,28 @@ private:
     uint8_t* putNested(unsigned field, const Array& array, uint8_t* out, size_t& next) const;
     uint8_t* putProperties(unsigned field, const impl::PropertyList& list, uint8_t* out, size_t& next) const;
 
+    // The sizes of the nested messages, in the order write needs their lengths: the first few in
+    // the writer itself, so that a small array is written without an allocation.
+    class Sizes {
+    public:
+        size_t add() {
+            if (count_ >= kInline) more_.push_back(0);
+            else inline_[count_] = 0;
+            return count_++;
+        }
+        size_t& operator[](size_t i) noexcept { return i < kInline ? inline_[i] : more_[i - kInline]; }
+        size_t operator[](size_t i) const noexcept { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+    private:
+        static constexpr size_t kInline = 8;
+        size_t inline_[kInline] = {};
+        size_t count_ = 0;
+        std::vector<size_t> more_;
+    };
+
     const Array& array_;
     unsigned maxDepth_;
-    // The sizes of the nested messages, in the order write needs their lengths.
-    std::vector<size_t> sizes_;
+    Sizes sizes_;
     size_t size_ = 0;
 };
 

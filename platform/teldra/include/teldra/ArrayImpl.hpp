@@ -312,6 +312,9 @@ private:
     bool hasStorage_ = false;
 public:
     ~ArrayImpl() override;
+    // Bodies come from slabs of their own (the library's source says why).
+    static void* operator new(size_t size);
+    static void operator delete(void* body, size_t size) noexcept;
 };
 
 }  // namespace impl
