@@ -33,15 +33,12 @@ uint8_t* putScalar(ArrayType kind, const void* data, size_t bytes, uint8_t* out)
     return out + bytes;
 }
 
-// An int within 64 bits; anything else leaves the value to the general route's own error.
+// An exact int within 64 bits (reading one cannot fail otherwise); a larger one is left to the
+// general route's own error.
 bool smallInt(PyObject* obj, long long& value) noexcept {
     int overflow = 0;
     value = PyLong_AsLongLongAndOverflow(obj, &overflow);
-    if (overflow != 0 || (value == -1 && PyErr_Occurred() != nullptr)) {
-        PyErr_Clear();
-        return false;
-    }
-    return true;
+    return overflow == 0;
 }
 
 // The message bytes of a float, int, bool or complex by its exact type, as createFlatScalar makes
@@ -153,7 +150,10 @@ bool PyTupleToParamsBytes::convert(PyObject* tuple) {
         PyObject* value = PyTuple_GetItem(tuple, i);  // borrowed: a tuple's items never change
         if (value == nullptr) return false;
         Argument argument{value, Form::Direct, false, 0, notes_.size(), 0};
-        if (const std::optional<size_t> size = measure(value, 1, argument.changeable)) {
+        // An exception left pending by an earlier conversion is the general route's to report,
+        // and nothing here may clear it.
+        const bool clean = PyErr_Occurred() == nullptr;
+        if (const std::optional<size_t> size = clean ? measure(value, 1, argument.changeable) : std::nullopt) {
             argument.size = *size;
             arguments_.push_back(argument);
             continue;
@@ -209,9 +209,9 @@ uint8_t* PyTupleToParamsBytes::writeArgument(const Argument& argument, uint8_t* 
             break;
     }
     size_t at = argument.notes;
-    uint8_t* end = write(argument.value, out, at);
-    if (end != out + argument.size) refuseSerialization();
-    return end;
+    uint8_t* const written = write(argument.value, out, out + argument.size, at);
+    if (written != out + argument.size) refuseSerialization();
+    return written;
 }
 
 void PyTupleToParamsBytes::freezeChangeable() {
@@ -276,47 +276,71 @@ std::optional<size_t> PyTupleToParamsBytes::measureText(PyObject* obj) {
     return textBytes(*units);
 }
 
+// Nothing can have run since the measuring, so every value is as measured. The writing checks it
+// all the same, and never writes past the bytes measured: a value found changed fails the call.
+size_t PyTupleToParamsBytes::note(size_t at) const {
+    if (at >= notes_.size()) refuseSerialization();
+    return notes_[at];
+}
+
 size_t PyTupleToParamsBytes::messageBytes(PyObject* obj, size_t at) const {
     PyTypeObject* type = Py_TYPE(obj);
     if (const size_t bytes = fixedBytes(type)) return bytes;
-    if (type == &PyUnicode_Type) return textBytes(notes_[at]);
-    return notes_[at];  // a list or a tuple
+    if (type == &PyUnicode_Type) return textBytes(note(at));
+    return note(at);  // a list or a tuple
 }
 
-uint8_t* PyTupleToParamsBytes::write(PyObject* obj, uint8_t* out, size_t& at) {
-    if (fixedBytes(Py_TYPE(obj)) != 0) return putNumber(obj, out);
+uint8_t* PyTupleToParamsBytes::write(PyObject* obj, uint8_t* out, const uint8_t* end, size_t& at) {
     PyTypeObject* type = Py_TYPE(obj);
-    if (type == &PyUnicode_Type) return writeText(obj, out, at);
-    return writeContainer(obj, type == &PyList_Type, out, at);
+    if (const size_t bytes = numberBytes(obj)) {
+        if (bytes > static_cast<size_t>(end - out)) refuseSerialization();
+        return putNumber(obj, out);
+    }
+    if (type == &PyUnicode_Type) return writeText(obj, out, end, at);
+    if (type != &PyList_Type && type != &PyTuple_Type) refuseSerialization();
+    return writeContainer(obj, type == &PyList_Type, out, end, at);
 }
 
-uint8_t* PyTupleToParamsBytes::writeContainer(PyObject* obj, bool isList, uint8_t* out, size_t& at) {
-    const size_t count = notes_[at + 1];
+uint8_t* PyTupleToParamsBytes::writeContainer(PyObject* obj, bool isList, uint8_t* out, const uint8_t* end,
+                                              size_t& at) {
+    const size_t size = note(at);
+    const size_t count = note(at + 1);
     at += 2;
-    // Nothing can have run since the measuring; a list of another length would not fit.
-    if ((isList ? PyList_Size(obj) : PyTuple_Size(obj)) != static_cast<Py_ssize_t>(count)) refuseSerialization();
+    if (size > static_cast<size_t>(end - out) ||
+        (isList ? PyList_Size(obj) : PyTuple_Size(obj)) != static_cast<Py_ssize_t>(count)) {
+        refuseSerialization();
+    }
+    end = out + size;
     out = putKindAndShape(ArrayType::CELL, 1, count, out);
+    constexpr size_t kFloatElement = elementFieldBytes(scalarBytes(sizeof(double)));
     for (size_t i = 0; i < count; ++i) {
         const auto index = static_cast<Py_ssize_t>(i);
         PyObject* item = isList ? PyList_GetItem(obj, index) : PyTuple_GetItem(obj, index);  // borrowed
-        if (Py_TYPE(item) == &PyFloat_Type) {
+        if (Py_TYPE(item) == &PyFloat_Type && static_cast<size_t>(end - out) >= kFloatElement) {
             // The common case first: a constant-size element.
             *out++ = kElementsTag;
             *out++ = static_cast<uint8_t>(scalarBytes(sizeof(double)));
             out = putDouble(item, out);
             continue;
         }
+        const size_t bytes = messageBytes(item, at);
+        if (elementFieldBytes(bytes) > static_cast<size_t>(end - out)) refuseSerialization();
         *out++ = kElementsTag;
-        out = wire::putVarint(messageBytes(item, at), out);
-        out = write(item, out, at);
+        out = wire::putVarint(bytes, out);
+        uint8_t* const written = write(item, out, out + bytes, at);
+        if (written != out + bytes) refuseSerialization();
+        out = written;
     }
     return out;
 }
 
-uint8_t* PyTupleToParamsBytes::writeText(PyObject* obj, uint8_t* out, size_t& at) {
-    const size_t units = notes_[at++];
+uint8_t* PyTupleToParamsBytes::writeText(PyObject* obj, uint8_t* out, const uint8_t* end, size_t& at) {
+    const size_t units = note(at++);
     PythonUtil::compat::CodePoints text;
-    if (!PythonUtil::compat::codePoints(obj, text, codePointScratch_)) refuseSerialization();
+    if (!PythonUtil::compat::codePoints(obj, text, codePointScratch_) || textBytes(units) > static_cast<size_t>(end - out) ||
+        (text.width == 1 ? text.length != units : utf16Length(text) != units)) {
+        refuseSerialization();
+    }
     out = putKindAndShape(ArrayType::CHAR, 1, units, out);
     if (units == 0) return out;
     *out++ = kDataTag;

@@ -58,11 +58,13 @@ private:
     std::optional<size_t> measure(PyObject* obj, unsigned depth, bool& changeable);
     std::optional<size_t> measureContainer(PyObject* obj, bool isList, unsigned depth, bool& changeable);
     std::optional<size_t> measureText(PyObject* obj);
-    // at: the next entry of notes_ for the value being written.
+    // at: the next entry of notes_ for the value being written; end: the end of the bytes its
+    // message was measured to take.
+    size_t note(size_t at) const;
     size_t messageBytes(PyObject* obj, size_t at) const;
-    uint8_t* write(PyObject* obj, uint8_t* out, size_t& at);
-    uint8_t* writeContainer(PyObject* obj, bool isList, uint8_t* out, size_t& at);
-    uint8_t* writeText(PyObject* obj, uint8_t* out, size_t& at);
+    uint8_t* write(PyObject* obj, uint8_t* out, const uint8_t* end, size_t& at);
+    uint8_t* writeContainer(PyObject* obj, bool isList, uint8_t* out, const uint8_t* end, size_t& at);
+    uint8_t* writeText(PyObject* obj, uint8_t* out, const uint8_t* end, size_t& at);
     uint8_t* writeArgument(const Argument& argument, uint8_t* out);
     void freezeChangeable();
 
