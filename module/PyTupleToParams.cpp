@@ -1,7 +1,6 @@
 // Writes ORVANE_Params from the Python arguments: canonical values read in place, others through arrays.
 #include "module/PyTupleToParams.hpp"
 
-#include <complex>
 #include <cstring>
 #include <utility>
 

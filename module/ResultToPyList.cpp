@@ -1,7 +1,6 @@
 // Reads canonical ORVANE_Result bytes straight into Python numbers, texts and lists.
 #include "module/ResultToPyList.hpp"
 
-#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
