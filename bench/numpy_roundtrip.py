@@ -8,10 +8,13 @@ included), in copies of the value's 80 MB; the result itself is one of them.
 
 Run with the build tree's packages on the path, e.g.
     PYTHONPATH=build/python /usr/bin/python3 bench/numpy_roundtrip.py
+and with --without-huge-pages to measure as on a system without them (Linux: the process, and
+the children that measure the peaks, are refused huge pages).
 Goal: encode at most 0.5 times tobytes and decode at most 0.5 times pickle.loads where the system
 offers transparent huge pages, at most 1 where it does not; at most one copy beyond the result
 each way.
 """
+import ctypes
 import os
 import pickle
 import subprocess
@@ -24,6 +27,7 @@ import tandrel
 from benchsupport import best, echoed, huge_page_mode
 
 COUNT = 10_000_000
+PR_SET_THP_DISABLE = 41
 
 # Run in a child: the rise of the resident size during one call, in KB. The peak is reset first
 # where the system allows it, so that memory freed while the input was made does not hide it.
@@ -63,8 +67,16 @@ def peak_copies(way, result):
         os.unlink(f.name)
 
 
+def refuse_huge_pages():
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "transparent huge pages cannot be refused here")
+
+
 def main():
     mode = huge_page_mode()
+    if "--without-huge-pages" in sys.argv[1:]:
+        refuse_huge_pages()  # inherited by the children
+        mode = "refused to this process"
     goal = 0.5 if mode in ("always", "madvise") else 1.0
     arr = numpy.random.default_rng(7).standard_normal(COUNT)
     params = tandrel.py_to_serialized_str((arr,))
