@@ -11,25 +11,14 @@
 #include "module/OrvaneDictionary.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "support/EmbeddedPython.hpp"
+#include "support/PythonErrors.hpp"
 
 namespace {
 
 using namespace PythonOrvaneDataArray::detail;
 using PythonUtil::PyObjectWithGuard;
 
-std::string takeError() {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    PyObjectWithGuard guards[] = {PyObjectWithGuard::steal(type), PyObjectWithGuard::steal(value),
-                                  PyObjectWithGuard::steal(traceback)};
-    if (type == nullptr) return "none";
-    PyObjectWithGuard text = PyObjectWithGuard::steal(PyObject_Str(value));
-    return std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": " +
-           (text ? PyUnicode_AsUTF8(text.get()) : "");
-}
+using tandrel_test::takeError;
 
 const std::string kUninitialized = "IndexError: field in orvane.dictionary object has not been initialized";
 

@@ -15,6 +15,7 @@
 #include "module/support/PythonUtil.hpp"
 #include "quisset/Factories.hpp"
 #include "support/EmbeddedPython.hpp"
+#include "support/PythonErrors.hpp"
 #include "teldra/TestSupport.hpp"
 
 namespace {
@@ -27,20 +28,7 @@ using Visitor = PythonOrvaneDataArray::detail::ConvertKeyOrValueToOrvaneByRefVis
 using K = od::ArrayType;
 using String = od::optional<std::u16string>;
 
-// The pending exception as "Type: text", cleared; "none" when nothing is pending.
-std::string takeError() {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    PyObjectWithGuard guards[] = {PyObjectWithGuard::steal(type), PyObjectWithGuard::steal(value),
-                                  PyObjectWithGuard::steal(traceback)};
-    if (type == nullptr) return "none";
-    PyObjectWithGuard text = PyObjectWithGuard::steal(PyObject_Str(value));
-    return std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": " +
-           (text ? PyUnicode_AsUTF8(text.get()) : "");
-}
+using tandrel_test::takeError;
 
 std::optional<Options> fromTable() {
     Options options;

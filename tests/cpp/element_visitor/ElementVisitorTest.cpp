@@ -15,6 +15,7 @@
 #include "convert/to_python/ElementVisitor.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "support/EmbeddedPython.hpp"
+#include "support/PythonErrors.hpp"
 #include "quisset/Factories.hpp"
 
 namespace {
@@ -44,20 +45,7 @@ std::string reprOf(const PyObjectWithGuard& value) {
     return text != nullptr ? text : "";
 }
 
-// The pending exception's type name and text, cleared.
-std::string takeError() {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    PyObjectWithGuard guards[] = {PyObjectWithGuard::steal(type), PyObjectWithGuard::steal(value),
-                                  PyObjectWithGuard::steal(traceback)};
-    if (type == nullptr) return "no error";
-    PyObjectWithGuard text = PyObjectWithGuard::steal(PyObject_Str(value));
-    return std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": " +
-           (text ? PyUnicode_AsUTF8(text.get()) : "");
-}
+using tandrel_test::takeError;
 
 template <typename T>
 od::Array flat(od::ArrayType kind, std::vector<size_t> dims, const std::vector<T>& values) {

@@ -16,6 +16,7 @@
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
 #include "support/EmbeddedPython.hpp"
+#include "support/PythonErrors.hpp"
 
 namespace {
 
@@ -25,15 +26,7 @@ using PythonUtil::NullMeans;
 using PythonUtil::PendingException;
 using PythonUtil::PyObjectWithGuard;
 
-// The pending exception as "TypeName: text", cleared; "none" when nothing is pending.
-std::string takeError() {
-    PendingException pending;
-    if (!pending) return "none";
-    PyObjectWithGuard name = PyObjectWithGuard::steal(
-        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(pending.value())), "__name__"));
-    PyObjectWithGuard text = PyObjectWithGuard::steal(PyObject_Str(pending.value()));
-    return std::string(PyUnicode_AsUTF8(name.get())) + ": " + PyUnicode_AsUTF8(text.get());
-}
+using tandrel_test::takeError;
 
 struct Unusual {};
 

@@ -10,6 +10,7 @@
 #include "module/support/Libraries.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "support/EmbeddedPython.hpp"
+#include "support/PythonErrors.hpp"
 
 namespace {
 
@@ -29,19 +30,7 @@ PyObject* fromMain(const char* name) {
     return PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), name);  // borrowed
 }
 
-// The pending exception's type name and text, cleared.
-std::string takeError() {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    PyObjectWithGuard guards[] = {PyObjectWithGuard::steal(type), PyObjectWithGuard::steal(value),
-                                  PyObjectWithGuard::steal(traceback)};
-    if (type == nullptr) return "no error";
-    PyObjectWithGuard text = PyObjectWithGuard::steal(PyObject_Str(value));
-    return std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": " + PyUnicode_AsUTF8(text.get());
-}
+using tandrel_test::takeError;
 
 TEST(Libraries, AFailedImportIsTriedAgainNextTime) {
     run("import sys\n_saved = sys.modules.pop('zoneinfo', None)\nsys.modules['zoneinfo'] = None\n");
