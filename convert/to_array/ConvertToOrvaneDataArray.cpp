@@ -1,6 +1,7 @@
 // The converter base, the factory's table of converters by type key, and the entry points.
 #include "convert/to_array/ConvertToOrvaneDataArray.hpp"
 
+#include "convert/table/FrameToTable.hpp"
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ContainerConverters.hpp"
 #include "convert/to_array/DateTimeConverters.hpp"
@@ -77,6 +78,8 @@ ConvertToOrvaneDataArrayFactory::Table::Entries ConvertToOrvaneDataArrayFactory:
         {"orvane.logical", make<OxPyLogicalToLogical>()},
         {"orvane.object", make<PyObjectToObject>()},
         {"orvane.dictionary", make<PyDictionaryToDictionary>()},
+        {"pandas.DataFrame", make<PyDataFrameToTable>()},
+        {"pandas.core.frame.DataFrame", make<PyDataFrameToTable>()},
         {"<buffer>", make<BufferProtocolObjectToBuffer>()},
         {"numpy.ndarray", make<NumpyNDArrayObjectToBuffer>()},
     };

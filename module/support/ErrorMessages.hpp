@@ -274,6 +274,17 @@ inline constexpr const char* DateTimeOutOfRange[] = {"date or time value out of 
 inline constexpr const char* DateStringCountMismatch[] = {
     "number of date strings (", ") not equal to the number of elements (", ") in 'datetime' object", nullptr};
 
+// The DataFrame converter.
+// TypeError: row times are date texts, which carry no time zone.
+inline constexpr const char* ZonedTimeColumn[] = {
+    "conversion of pandas.DataFrame time-zone-aware datetime column to ORVANE is not supported", nullptr};
+// ValueError: the codes of a "categorical" are 8 bits wide.
+inline constexpr const char* TooManyCategories[] = {
+    "conversion of pandas.DataFrame category column with more than 255 categories to ORVANE is not supported",
+    nullptr};
+// Thrown (so raised as ValueError): a category text that is a missing string.
+inline constexpr const char* MissingStringValue[] = {"Missing string value", nullptr};
+
 }  // namespace text
 
 namespace message_format {

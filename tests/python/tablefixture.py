@@ -1,5 +1,6 @@
 """Engine-side "table", "timetable" and "categorical" value objects, in the layouts the engine stores,
-built from plain descriptions on top of wirefixture.
+built from plain descriptions on top of wirefixture, and readers of the parts that depend on the data
+(for what a DataFrame becomes on its way in).
 
 Variables are given as a dict of name -> description, or as a list of (name, description) pairs
 where names repeat. Names may be any text (the char arrays hold UTF-16) or a ready description.
@@ -51,22 +52,25 @@ def _row_dim():
     })
 
 
-def table(variables=(), rownames=None, names=None):
+def table(variables=(), rownames=None, names=None, nrows=None):
     """A 1-by-1 "table": its "data" and "varnames" in variable order, "rownames" a cell of one char row
-    per row name (0-by-0 without them). names replaces the "varnames" cell (for mismatched tables)."""
+    per row name (0-by-0 without them). names replaces the "varnames" cell (for mismatched tables);
+    nrows, when given, is "nrows" (otherwise the rows of the last variable)."""
     pairs = _pairs(variables)
     data = [array for _, array in pairs]
     varnames = names if names is not None else w.cell([_name(n) for n, _ in pairs], (1, len(pairs)))
     rows = w.cell([_name(r) for r in rownames], (len(rownames), 1)) if rownames else w.cell([], (0, 0))
     return w.value_object("table", {
-        "data": w.cell(data, (1, len(data))), "ndims": w.double(2), "nrows": w.double(_rows(data)),
+        "data": w.cell(data, (1, len(data))), "ndims": w.double(2),
+        "nrows": w.double(_rows(data) if nrows is None else nrows),
         "rownames": rows, "nvars": w.double(len(data)), "varnames": varnames,
         "props": _table_props(), "rowDim": _row_dim()})
 
 
-def timetable(row_times, variables=(), dim_name="Time", names=None, dim_names=None):
+def timetable(row_times, variables=(), dim_name="Time", names=None, dim_names=None, nrows=None):
     """A 1-by-1 "timetable" whose "__CustomSave" holds the row times (a "datetime" or "duration"
-    description, or anything else for refusals), the variables and the dimension names."""
+    description, or anything else for refusals), the variables and the dimension names; nrows, when
+    given, is "numRows" (otherwise the rows of the last variable)."""
     pairs = _pairs(variables)
     data = [array for _, array in pairs]
     varnames = names if names is not None else w.cell([_name(n) for n, _ in pairs], (1, len(pairs)))
@@ -76,7 +80,8 @@ def timetable(row_times, variables=(), dim_name="Time", names=None, dim_names=No
         "minCompatibleVersion": w.int32(2), "incompatibilityMsg": w.char(""), "numDims": w.double(2),
         "useVarNamesOrig": w.double(0), "useVarNames2048": w.double(0), "useDimNamesOrig": w.double(0),
         "useDimNames2048": w.double(0), "dimNamesOrig": empty_row(), "dimNames20482048": empty_row(),
-        "varNamesOrig": empty_row(), "varNames2048": empty_row(), "numRows": w.double(_rows(data)),
+        "varNamesOrig": empty_row(), "varNames2048": empty_row(),
+        "numRows": w.double(_rows(data) if nrows is None else nrows),
         "numVars": w.double(len(data)), "varDescriptions": empty_row(), "varUnits": empty_row(),
         "timeEvents": w.double([], (0, 0)), "varContinuity": empty_row(),
         "arrayProps": w.struct({"Description": w.char(""), "UserData": w.double([], (0, 0)),
@@ -127,3 +132,40 @@ def durations(millis, dims=None):
     """A "duration" variable of milliseconds (NaN for not-a-time), n-by-1 unless dims given."""
     items = list(millis)
     return w.duration(items, dims if dims is not None else (len(items), 1))
+
+
+# ---- readers -----------------------------------------------------------------------------------
+
+def props(array):
+    """The properties of a one-element value object, by name."""
+    (element,) = array.objects
+    return dict(element)
+
+
+def saved(array):
+    """The "__CustomSave" fields of a timetable, by name."""
+    (fields,) = props(array)["__CustomSave"].fields
+    return fields
+
+
+def variables(array):
+    """The (name, variable) pairs of a "table" or "timetable", in order."""
+    if array.class_name == "timetable":
+        fields = saved(array)
+        names, data = fields["varNames"], fields["data"]
+    else:
+        fields = props(array)
+        names, data = fields["varnames"], fields["data"]
+    return [(n.values, v) for n, v in zip(names.elements, data.elements)]
+
+
+def row_times(array):
+    """A timetable's row times and the name of its time column."""
+    fields = saved(array)
+    return fields["rowTimes"], fields["dimNames"].elements[0].values
+
+
+def date_strings(array):
+    """The "DateString" texts of a "datetime" in the strings form, and their dimensions."""
+    strings = props(array)["DateString"]
+    return list(strings.strings), strings.dims

@@ -1,0 +1,75 @@
+"""Encoding pandas DataFrames (tables and timetables), as ratios against pickle.dumps of the same
+frame in the same run: a wide numeric frame, and a mixed one of a float, a text, a datetime (the
+row times) and a category column.
+
+Also checks that encoding stays linear in rows: the time per row of a frame three times longer must
+stay close to that of the shorter one (a fill that copied its target, or a code lookup that walked
+the names for every row, would make it grow).
+
+Run with the build tree's packages on the path, e.g.
+    PYTHONPATH=build/python /usr/bin/python3 bench/dataframe_encode.py
+Goal: at most 3 for the numeric frame, 5 for the mixed one, and per row at three times the rows
+within 1.5 times per row at the smaller size.
+"""
+import pickle
+
+import numpy as np
+import pandas as pd
+
+import tandrel
+from benchsupport import best
+
+NUMERIC_ROWS = 1_000_000
+MIXED_ROWS = 100_000
+NUMERIC_GOAL = 3.0
+MIXED_GOAL = 5.0
+LINEAR_GOAL = 1.5
+
+
+def numeric_frame(rows):
+    rng = np.random.default_rng(1)
+    return pd.DataFrame({"c%d" % k: rng.standard_normal(rows) for k in range(10)})
+
+
+def mixed_frame(rows):
+    rng = np.random.default_rng(2)
+    return pd.DataFrame({
+        "when": pd.date_range("2020-01-01", periods=rows, freq="s"),
+        "value": rng.standard_normal(rows),
+        "name": ["name%d" % (i % 1000) for i in range(rows)],
+        "kind": pd.Categorical(rng.choice(["low", "mid", "high"], rows)),
+    })
+
+
+def encode(frame):
+    return tandrel.py_to_serialized_str((frame,))
+
+
+def compare(title, frame, goal):
+    encode(frame)
+    ours = best(lambda: encode(frame), repeat=5)
+    theirs = best(lambda: pickle.dumps(frame), repeat=5)
+    print("%s\n  encode: tandrel %.1f ms, pickle.dumps %.1f ms, ratio %.2f (goal <= %.0f)"
+          % (title, ours * 1e3, theirs * 1e3, ours / theirs, goal))
+
+
+def linearity(title, make, rows):
+    per = []
+    for count in (rows, 3 * rows):
+        frame = make(count)
+        encode(frame)
+        per.append(best(lambda: encode(frame), repeat=3) / count)
+    print("%s: %.1f ns per row at %d, %.1f ns at %d (ratio %.2f, goal <= %.1f: linear ~1)"
+          % (title, per[0] * 1e9, rows, per[1] * 1e9, 3 * rows, per[1] / per[0], LINEAR_GOAL))
+
+
+def main():
+    compare("%d rows of 10 float64 columns" % NUMERIC_ROWS, numeric_frame(NUMERIC_ROWS), NUMERIC_GOAL)
+    compare("%d rows of a float, a text, a datetime (row times) and a category column" % MIXED_ROWS,
+            mixed_frame(MIXED_ROWS), MIXED_GOAL)
+    linearity("numeric frame", numeric_frame, NUMERIC_ROWS // 10)
+    linearity("mixed frame", mixed_frame, MIXED_ROWS)
+
+
+if __name__ == "__main__":
+    main()
