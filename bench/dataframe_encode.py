@@ -3,13 +3,13 @@ frame in the same run: a wide numeric frame, and a mixed one of a float, a text,
 row times) and a category column.
 
 Also checks that encoding stays linear in rows: the time per row of a frame three times longer must
-stay close to that of the shorter one (a fill that copied its target, or a code lookup that walked
-the names for every row, would make it grow).
+grow no more than pickle's does (a fill that copied its target, or a code lookup that walked the
+names for every row, would make it grow; caches and page faults touch both alike).
 
 Run with the build tree's packages on the path, e.g.
     PYTHONPATH=build/python /usr/bin/python3 bench/dataframe_encode.py
-Goal: at most 3 for the numeric frame, 5 for the mixed one, and per row at three times the rows
-within 1.5 times per row at the smaller size.
+Goal: at most 3 for the numeric frame, 5 for the mixed one, and a growth per row at three times the
+rows within 1.5 times pickle's.
 """
 import pickle
 
@@ -54,20 +54,25 @@ def compare(title, frame, goal):
 
 
 def linearity(title, make, rows):
+    """Per row at rows and at three times as many, ours and pickle's: memory effects that grow
+    with size touch both, so our growth is judged against pickle's."""
     per = []
     for count in (rows, 3 * rows):
         frame = make(count)
         encode(frame)
-        per.append(best(lambda: encode(frame), repeat=3) / count)
-    print("%s: %.1f ns per row at %d, %.1f ns at %d (ratio %.2f, goal <= %.1f: linear ~1)"
-          % (title, per[0] * 1e9, rows, per[1] * 1e9, 3 * rows, per[1] / per[0], LINEAR_GOAL))
+        per.append((best(lambda: encode(frame)) / count, best(lambda: pickle.dumps(frame)) / count))
+    (ours_short, theirs_short), (ours_long, theirs_long) = per
+    growth = (ours_long / ours_short) / (theirs_long / theirs_short)
+    print("%s: %.1f ns per row at %d, %.1f ns at %d; pickle %.1f and %.1f ns (growth against pickle's %.2f, "
+          "goal <= %.1f: linear ~1)" % (title, ours_short * 1e9, rows, ours_long * 1e9, 3 * rows, theirs_short * 1e9,
+                                       theirs_long * 1e9, growth, LINEAR_GOAL))
 
 
 def main():
     compare("%d rows of 10 float64 columns" % NUMERIC_ROWS, numeric_frame(NUMERIC_ROWS), NUMERIC_GOAL)
     compare("%d rows of a float, a text, a datetime (row times) and a category column" % MIXED_ROWS,
             mixed_frame(MIXED_ROWS), MIXED_GOAL)
-    linearity("numeric frame", numeric_frame, NUMERIC_ROWS // 10)
+    linearity("numeric frame", numeric_frame, NUMERIC_ROWS // 3)
     linearity("mixed frame", mixed_frame, MIXED_ROWS)
 
 

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "convert/table/FrameToTableCategorical.hpp"
 #include "convert/table/FrameToTableColumns.hpp"
 #include "convert/table/FrameToTableLabels.hpp"
 #include "convert/table/FrameToTableLayout.hpp"
@@ -22,6 +23,7 @@ using PythonUtil::Library;
 using PythonUtil::PyObjectGuardGetter;
 using PythonUtil::PyObjectWithGuard;
 using od::standalone::ClientArrayFactory;
+using frame_in::newInt;
 
 // A frame holding itself (in an object column) ends in RecursionError, not in a crash.
 constexpr const char* kWhere = " while converting a DataFrame to ORVANE";
@@ -48,66 +50,32 @@ std::optional<std::string> utf8Of(PyObject* text) {
     return std::string(utf8, static_cast<size_t>(size));
 }
 
-// The state of one conversion, on its stack: the frame, its labels and the call's factory.
-class FrameConversion {
+}  // namespace
+
+namespace frame_in {
+
+// The state of one conversion, on its stack: the call's factory, the frame (borrowed from the
+// caller or from the conversion's own holder) and its labels.
+class FrameColumns {
 public:
-    FrameConversion(const std::optional<Options>& options, PyObject* frame,
-                    PyDataFrameToTable::ColumnLabels labels, size_t count)
-        : writer_(factory_, options), frame_(frame), labels_(std::move(labels)), count_(count) {}
+    FrameColumns(PyObject* frame, PyDataFrameToTable::ColumnLabels labels) noexcept
+        : frame_(frame), labels_(std::move(labels)) {}
 
-    std::optional<Array> table() {
+    ClientArrayFactory& factory() noexcept { return factory_; }
+
+    // The labels of the first count columns as char rows (every UTF-16 unit kept).
+    std::optional<std::vector<Array>> names(size_t count) {
         std::vector<Array> names;
-        if (!namesOf(names, count_)) return std::nullopt;
-        std::vector<Array> variables;
-        variables.reserve(count_);
-        size_t rows = 0;
-        for (size_t j = 0; j < count_; ++j) {
-            std::optional<Array> variable = columnVariable(j, rows);
-            if (!variable) return std::nullopt;
-            variables.push_back(std::move(*variable));
-        }
-        return frame_in::makeTable(factory_, std::move(variables), std::move(names), rows);
-    }
-
-    std::optional<Array> timetable(size_t timeColumn) {
-        std::vector<Array> names;
-        if (!namesOf(names, count_)) return std::nullopt;
-        Array timeName = std::move(names[timeColumn]);
-        names.erase(names.begin() + static_cast<std::ptrdiff_t>(timeColumn));
-        std::vector<Array> variables;
-        variables.reserve(count_ - 1);
-        std::optional<Array> rowTimes;
-        size_t rows = 0;
-        for (size_t j = 0; j < count_; ++j) {
-            if (j == timeColumn) {
-                const PyObjectWithGuard series = column(j);
-                if (!series || !lengthOf(series.get(), rows)) return std::nullopt;
-                rowTimes = writer_.rowTimes(series.get(), rows);
-                if (!rowTimes) return std::nullopt;
-                continue;
-            }
-            std::optional<Array> variable = columnVariable(j, rows);
-            if (!variable) return std::nullopt;
-            variables.push_back(std::move(*variable));
-        }
-        return frame_in::makeTimetable(factory_, std::move(variables), std::move(names), std::move(*rowTimes),
-                                       std::move(timeName), rows);
-    }
-
-private:
-    // Every name first, so that no column is read for a frame whose names cannot travel.
-    bool namesOf(std::vector<Array>& names, size_t count) {
         names.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const std::optional<std::u16string> text = convertPyStrToUstring(labels_.texts[i].get());
             if (!text) {
                 PyErr_Clear();
-                raiseError(PyExc_UnicodeDecodeError, UnableToConvertDataFrameColumnName);
-                return false;
+                return raiseError(PyExc_UnicodeDecodeError, UnableToConvertDataFrameColumnName);
             }
             names.push_back(factory_.createCharArray(*text));
         }
-        return true;
+        return names;
     }
 
     // Column j by position, never by label: frame.iloc[:, j].
@@ -117,34 +85,29 @@ private:
             if (!byPosition_) return {};
         }
         const PyObjectWithGuard all = PyObjectWithGuard::steal(PySlice_New(nullptr, nullptr, nullptr));
-        const PyObjectWithGuard position = frame_in::newInt(static_cast<long long>(j));
+        const PyObjectWithGuard position = newInt(static_cast<long long>(j));
         if (!all || !position) return {};
         const PyObjectWithGuard key = PyObjectWithGuard::steal(PyTuple_Pack(2, all.get(), position.get()));
         if (!key) return {};
         return PyObjectWithGuard::steal(PyObject_GetItem(byPosition_.get(), key.get()));
     }
 
-    bool lengthOf(PyObject* series, size_t& rows) {
-        const Py_ssize_t length = PySequence_Size(series);
-        if (length < 0) return false;
-        rows = static_cast<size_t>(length);
-        return true;
-    }
-
-    // The variable of column j; rows becomes its length.
-    std::optional<Array> columnVariable(size_t j, size_t& rows) {
-        const PyObjectWithGuard series = column(j);
-        if (!series || !lengthOf(series.get(), rows)) return std::nullopt;
-        return writer_.variable(series.get(), rows);
-    }
-
+private:
     ClientArrayFactory factory_;
-    frame_in::ColumnWriter writer_;
     PyObject* frame_;
     PyDataFrameToTable::ColumnLabels labels_;
-    size_t count_;
     PyObjectWithGuard byPosition_;
 };
+
+}  // namespace frame_in
+
+namespace {
+
+std::optional<size_t> lengthOf(PyObject* series) {
+    const Py_ssize_t length = PySequence_Size(series);
+    if (length < 0) return std::nullopt;
+    return static_cast<size_t>(length);
+}
 
 }  // namespace
 
@@ -237,9 +200,63 @@ std::optional<Array> PyDataFrameToTable::convertFrame(PyObject* frame) const {
     if (!timeColumn) return std::nullopt;
     // A frame without rows or without columns has no variables, whatever its dtypes.
     const size_t count = isEmpty != 0 ? 0 : labels->texts.size();
-    FrameConversion conversion(optionsWithinTable_, frame, std::move(*labels), count);
-    if (*timeColumn < 0 || static_cast<size_t>(*timeColumn) >= count) return conversion.table();
-    return conversion.timetable(static_cast<size_t>(*timeColumn));
+    frame_in::FrameColumns columns(frame, std::move(*labels));
+    if (*timeColumn < 0 || static_cast<size_t>(*timeColumn) >= count) return convertToTable(columns, count);
+    return convertToTimeTable(columns, count, static_cast<size_t>(*timeColumn));
+}
+
+std::optional<Array> PyDataFrameToTable::convertToTable(frame_in::FrameColumns& frame, size_t count) const {
+    std::optional<std::vector<Array>> names = frame.names(count);
+    if (!names) return std::nullopt;
+    std::vector<Array> variables(count);
+    size_t rows = 0;  // the length of the last column
+    for (size_t j = 0; j < count; ++j) {
+        const PyObjectWithGuard series = frame.column(j);
+        const std::optional<size_t> length = series ? lengthOf(series.get()) : std::nullopt;
+        if (!length || !processColumnData(series.get(), variables[j], frame.factory())) return std::nullopt;
+        rows = *length;
+    }
+    return frame_in::makeTable(frame.factory(), std::move(variables), std::move(*names), rows);
+}
+
+std::optional<Array> PyDataFrameToTable::convertToTimeTable(frame_in::FrameColumns& frame, size_t count,
+                                                            size_t timeColumn) const {
+    std::optional<std::vector<Array>> names = frame.names(count);
+    if (!names) return std::nullopt;
+    Array timeName = std::move((*names)[timeColumn]);
+    names->erase(names->begin() + static_cast<std::ptrdiff_t>(timeColumn));
+    std::vector<Array> variables;
+    variables.reserve(count - 1);
+    std::optional<Array> rowTimes;
+    size_t rows = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const PyObjectWithGuard series = frame.column(j);
+        const std::optional<size_t> length = series ? lengthOf(series.get()) : std::nullopt;
+        if (!length) return std::nullopt;
+        rows = *length;
+        if (j == timeColumn) {
+            rowTimes = frame_in::ColumnWriter(frame.factory(), optionsWithinTable_).rowTimes(series.get(), rows);
+            if (!rowTimes) return std::nullopt;
+            continue;
+        }
+        variables.emplace_back();
+        if (!processColumnData(series.get(), variables.back(), frame.factory())) return std::nullopt;
+    }
+    return frame_in::makeTimetable(frame.factory(), std::move(variables), std::move(*names), std::move(*rowTimes),
+                                   std::move(timeName), rows);
+}
+
+bool PyDataFrameToTable::processColumnData(PyObject* series, Array& target, ClientArrayFactory& factory) const {
+    const std::optional<size_t> rows = lengthOf(series);
+    if (!rows) return false;
+    std::optional<Array> variable = frame_in::ColumnWriter(factory, optionsWithinTable_).variable(series, *rows);
+    if (!variable) return false;
+    target = std::move(*variable);
+    return true;
+}
+
+std::optional<Array> PyDataFrameToTable::handleCategoricalColumn(Array& column, ClientArrayFactory& factory) {
+    return frame_in::categoricalOfStrings(factory, column);
 }
 
 }  // namespace PythonOrvaneDataArray::detail

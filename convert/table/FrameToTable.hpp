@@ -11,8 +11,13 @@
 
 #include "convert/to_array/ConvertToOrvaneDataArray.hpp"
 #include "module/support/PythonUtil.hpp"
+#include "quisset/Factories.hpp"
 
 namespace PythonOrvaneDataArray::detail {
+
+namespace frame_in {
+class FrameColumns;
+}
 
 // A DataFrame becomes a "table", or a "timetable" when it has a datetime64 column: the first such
 // column gives the row times, every other column a variable, in column order. A row index other
@@ -45,6 +50,19 @@ public:
 
     // The position of the first column of dtype kind "M", -1 when there is none.
     static std::optional<long> getDateTimeColumnIndex(PyObject* frame);
+
+    // The "table" of the frame's first `count` columns; the "timetable" of them whose row times
+    // are column `timeColumn` (below count). Every name is made before any column is read.
+    std::optional<Array> convertToTable(frame_in::FrameColumns& frame, size_t count) const;
+    std::optional<Array> convertToTimeTable(frame_in::FrameColumns& frame, size_t count, size_t timeColumn) const;
+
+    // The variable of one column (a pandas Series) into target; false with the exception pending.
+    bool processColumnData(PyObject* series, Array& target,
+                           brevant::orvanedata::standalone::ClientArrayFactory& factory) const;
+
+    // The "categorical" of an n-by-1 string array (a column's texts, gaps as empty texts).
+    static std::optional<Array> handleCategoricalColumn(Array& column,
+                                                        brevant::orvanedata::standalone::ClientArrayFactory& factory);
 
 private:
     std::optional<Array> convertFrame(PyObject* frame) const;

@@ -163,20 +163,21 @@ private:
         return Array(factory_.createCellFromElements({rows_, 1}, std::move(elements)));
     }
 
-    // Texts (every value a str): a gap is the empty string.
+    // Texts (every value a str): a gap is the empty string. Written in place: one array, no copy.
     std::optional<Array> strings() {
-        std::vector<String> elements(rows_);
+        Array column = factory_.createArray(ArrayType::ORVANE_STRING, {rows_, 1});
+        std::vector<String>& elements = od::raw::mutableStringElements(column);
         for (size_t i = 0; i < rows_; ++i) {
             PyObject* value = item(i);
             if (markers_.isMissing(value)) {
-                elements[i] = std::u16string();
+                elements[i].emplace();
                 continue;
             }
             std::optional<std::u16string> text = convertPyStrToUstring(value);
             if (!text) return refuseValue(value);
             elements[i] = std::move(*text);
         }
-        return Array(factory_.createStringArrayFromElements({rows_, 1}, std::move(elements)));
+        return column;
     }
 
     // One element of the column's kind per value; any other value makes the column a cell.

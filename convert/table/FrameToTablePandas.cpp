@@ -221,7 +221,13 @@ PyObjectWithGuard objectsOf(PyObject* series, const ColumnDtype& dtype, size_t r
         const PyObjectWithGuard object = newText("object");
         const PyObjectWithGuard objects = object ? toNumpy(series, object.get()) : PyObjectWithGuard();
         if (!objects) return {};
-        return PyObjectWithGuard::steal(PySequence_List(objects.get()));
+        // An object array's tolist() gives its very elements, in one call of numpy's own.
+        PyObjectWithGuard list = callMethod(objects.get(), "tolist");
+        if (list && !PyList_Check(list.get())) {
+            raiseError(PyExc_TypeError, text::NumpyResultUnexpected, "ndarray.tolist");
+            return {};
+        }
+        return list;
     }
     // An array of no type known here: each value as its own indexing gives it, as the column's does.
     PyObjectWithGuard list = PyObjectWithGuard::steal(PyList_New(static_cast<Py_ssize_t>(rows)));

@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
@@ -22,6 +23,45 @@ Array rowOf(ArrayFactory& factory, ArrayType kind, const void* data, size_t coun
 // The UTF-16 encoding of a str: a byte-order mark, then the units in the machine's order.
 PythonUtil::PyObjectWithGuard utf16Bytes(PyObject* obj) {
     return PythonUtil::PyObjectWithGuard::steal(PyUnicode_AsUTF16String(obj));
+}
+
+// Code points as the UTF-16 units the encoder gives them; false at a lone surrogate, which the
+// encoder refuses (with its own error).
+template <typename Point>
+bool appendUtf16(const Point* points, size_t length, std::u16string& out) {
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t c = points[i];
+        if (c >= 0xD800 && c <= 0xDFFF) return false;
+        if (c > 0xFFFF) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return true;
+}
+
+// The UTF-16 units of a str read from its code points, without the encoder's bytes object; empty
+// with nothing pending where the encoder is to answer.
+std::optional<std::u16string> utf16OfCodePoints(PyObject* obj) {
+    thread_local std::vector<uint32_t> scratch;
+    PythonUtil::compat::CodePoints text;
+    if (!PyUnicode_Check(obj) || !PythonUtil::compat::codePoints(obj, text, scratch)) return std::nullopt;
+    std::u16string units;
+    bool read = true;
+    switch (text.width) {
+        case 1: {
+            const auto* points = static_cast<const uint8_t*>(text.data);
+            units.assign(points, points + text.length);
+            break;
+        }
+        case 2: read = appendUtf16(static_cast<const uint16_t*>(text.data), text.length, units); break;
+        default: read = appendUtf16(static_cast<const uint32_t*>(text.data), text.length, units); break;
+    }
+    if (!read) return std::nullopt;
+    return units;
 }
 
 }  // namespace
@@ -67,6 +107,7 @@ std::optional<Array> PyBoolToLogical::convert(PyObject* obj, const std::optional
 
 std::optional<std::u16string> PyStrToCharOrString::convertToUstring(PyObject* obj) {
     if (obj == nullptr) return std::nullopt;
+    if (std::optional<std::u16string> direct = utf16OfCodePoints(obj)) return direct;
     PythonUtil::PyObjectWithGuard bytes = utf16Bytes(obj);
     if (!bytes) return std::nullopt;
     const char* data = PyBytes_AsString(bytes.get());

@@ -319,6 +319,22 @@ def test_a_str_dtype_column_with_nan_gaps_gives_the_message_of_an_object_column_
 
 
 @needs_pandas
+@pytest.mark.parametrize("text", ["abc", "\x00\x7f\xe9", "\u20ac\ufeff", "\U0001F600a\U00010000"],
+                         ids=["ascii", "latin1", "two_bytes", "four_bytes"])
+def test_texts_of_every_width_are_their_utf16_units(text):
+    assert variable_of(pd.Series([text, "x"])) == col(w.string, [text, "x"])
+
+
+@needs_pandas
+@pytest.mark.parametrize("text", ["\ud800", "a\udfffb", "\U0001F600\ud800"], ids=["alone", "inside", "four_bytes"])
+def test_a_text_with_a_lone_surrogate_is_refused(text):
+    with pytest.raises(UnicodeEncodeError):
+        variable_of(pd.Series([text, "x"]))
+    with pytest.raises(TypeError, match=UNSUPPORTED_COLUMN % "str"):
+        variable_of(pd.Series(["x", text]))
+
+
+@needs_pandas
 def test_an_object_column_of_texts_and_nan_keeps_nan_as_a_value():
     assert variable_of(pd.Series(["a", NAN], dtype=object)) == w.cell([w.string("a"), w.double(NAN)], dims=(2, 1))
 

@@ -1,11 +1,14 @@
 // New labels for repeated column labels, and the category names and codes of a categorical.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "convert/table/FrameToTable.hpp"
 #include "convert/table/FrameToTableCategorical.hpp"
 #include "convert/table/FrameToTableLabels.hpp"
 
@@ -71,6 +74,41 @@ TEST(CategoryNames, TheNameAfter255IsRefusedButKnownNamesStillCode) {
     EXPECT_EQ(names.codeOf(u"one more"), std::nullopt);
     EXPECT_EQ(names.codeOf(u"n\u0100"), std::optional<uint8_t>(1));
     EXPECT_EQ(names.names().size(), 255u);
+}
+
+namespace od = brevant::orvanedata;
+using PythonOrvaneDataArray::detail::PyDataFrameToTable;
+
+TEST(CategoricalOfStrings, NamesAndCodesOfAStringColumn) {
+    od::standalone::ClientArrayFactory factory;
+    const std::vector<od::optional<std::u16string>> rows = {u"b", u"a", u"b", u""};
+    od::Array column = factory.createArray({4, 1}, rows.begin(), rows.end());
+    const std::optional<od::Array> categorical = PyDataFrameToTable::handleCategoricalColumn(column, factory);
+    ASSERT_TRUE(categorical.has_value());
+    const od::ValueObjectArray object(*categorical);
+    EXPECT_EQ(object.getClassInfo().getClassName(), "categorical");
+    const od::Array names = object[size_t{0}]["categoryNames"];
+    const od::Array codes = object[size_t{0}]["codes"];
+    EXPECT_EQ(names.getDimensions(), (std::vector<size_t>{3, 1}));
+    EXPECT_EQ(od::CharArray(od::raw::cellElements(names)[1]).toUTF16(), u"a");
+    EXPECT_EQ(od::CharArray(od::raw::cellElements(names)[2]).toUTF16(), u"");
+    EXPECT_EQ(codes.getDimensions(), (std::vector<size_t>{4, 1}));
+    const uint8_t* code = od::raw::flatData<uint8_t>(codes);
+    EXPECT_EQ(std::vector<int>(code, code + 4), (std::vector<int>{1, 2, 1, 3}));
+}
+
+TEST(CategoricalOfStrings, AMissingStringOrAnotherKindIsThrown) {
+    od::standalone::ClientArrayFactory factory;
+    const std::vector<od::optional<std::u16string>> rows = {u"a", od::optional<std::u16string>()};
+    od::Array missing = factory.createArray({2, 1}, rows.begin(), rows.end());
+    try {
+        PyDataFrameToTable::handleCategoricalColumn(missing, factory);
+        ADD_FAILURE() << "a missing string was coded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Missing string value");
+    }
+    od::Array numbers = factory.createArray(od::ArrayType::INT64, {2, 1});
+    EXPECT_THROW(PyDataFrameToTable::handleCategoricalColumn(numbers, factory), std::exception);
 }
 
 }  // namespace
