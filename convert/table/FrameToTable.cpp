@@ -28,17 +28,18 @@ using frame_in::newInt;
 // A frame holding itself (in an object column) ends in RecursionError, not in a crash.
 constexpr const char* kWhere = " while converting a DataFrame to ORVANE";
 
-// The integer attribute of a RangeIndex; empty without an exception for a value that is no int
-// or beyond 64 bits, which no default index has.
-std::optional<std::optional<long long>> rangeBound(PyObject* index, const char* name) {
+// Reads the integer attribute `name` of a RangeIndex into bound: false with the exception pending
+// when it cannot be read; bound stays empty for a value that is no int or beyond 64 bits, which no
+// default index has.
+bool readRangeBound(PyObject* index, const char* name, std::optional<long long>& bound) {
     const PyObjectWithGuard value = PyObjectGuardGetter::getAttrString(index, name, true);
-    if (!value) return std::nullopt;
-    if (!PyLong_Check(value.get())) return std::optional<long long>();
+    if (!value) return false;
+    if (!PyLong_Check(value.get())) return true;
     int overflow = 0;
-    const long long bound = PyLong_AsLongLongAndOverflow(value.get(), &overflow);
-    if (bound == -1 && PyErr_Occurred() != nullptr) return std::nullopt;
-    if (overflow != 0) return std::optional<long long>();
-    return std::optional<long long>(bound);
+    const long long number = PyLong_AsLongLongAndOverflow(value.get(), &overflow);
+    if (number == -1 && PyErr_Occurred() != nullptr) return false;
+    if (overflow == 0) bound = number;
+    return true;
 }
 
 // The UTF-8 text of a label's str; empty with the exception pending (a lone surrogate gives
@@ -126,14 +127,15 @@ std::optional<bool> PyDataFrameToTable::isRowIndexDefault(PyObject* frame) {
     const int isRange = PyObject_IsInstance(index.get(), rangeIndex);
     if (isRange < 0) return std::nullopt;
     if (isRange == 0) return false;
-    const auto start = rangeBound(index.get(), "start");
-    if (!start) return std::nullopt;
-    const auto stop = rangeBound(index.get(), "stop");
-    if (!stop) return std::nullopt;
-    const auto step = rangeBound(index.get(), "step");
-    if (!step) return std::nullopt;
+    std::optional<long long> start;
+    std::optional<long long> stop;
+    std::optional<long long> step;
+    if (!readRangeBound(index.get(), "start", start) || !readRangeBound(index.get(), "stop", stop) ||
+        !readRangeBound(index.get(), "step", step)) {
+        return std::nullopt;
+    }
     // No rows (stop 0) is no default index either: such a frame is reset like any other.
-    return *start == 0LL && *stop && **stop > 0 && *step == 1LL;
+    return start == 0LL && stop && *stop > 0 && step == 1LL;
 }
 
 std::optional<PyDataFrameToTable::ColumnLabels> PyDataFrameToTable::addSuffixToDuplicateColumns(PyObject* frame) {

@@ -2,7 +2,6 @@
 #include "convert/table/FrameToTableColumns.hpp"
 
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "convert/common/DateTimeArithmetic.hpp"
 #include "convert/table/FrameToTableCategorical.hpp"
+#include "convert/to_array/DictionaryConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
@@ -23,63 +23,30 @@ namespace od = brevant::orvanedata;
 using PythonUtil::PyObjectGuardGetter;
 using String = od::optional<std::u16string>;
 
-template <typename T>
-struct Tag {
-    using type = T;
-};
-
-// Calls visit(Tag<T>{}) for the element type T of a logical or numeric kind (real or complex).
-template <typename Visit>
-decltype(auto) withFlatType(ArrayType kind, Visit&& visit) {
-    using K = ArrayType;
-    switch (kind) {
-        case K::LOGICAL: return visit(Tag<bool>{});
-        case K::DOUBLE: return visit(Tag<double>{});
-        case K::SINGLE: return visit(Tag<float>{});
-        case K::INT8: return visit(Tag<int8_t>{});
-        case K::UINT8: return visit(Tag<uint8_t>{});
-        case K::INT16: return visit(Tag<int16_t>{});
-        case K::UINT16: return visit(Tag<uint16_t>{});
-        case K::INT32: return visit(Tag<int32_t>{});
-        case K::UINT32: return visit(Tag<uint32_t>{});
-        case K::INT64: return visit(Tag<int64_t>{});
-        case K::UINT64: return visit(Tag<uint64_t>{});
-        case K::COMPLEX_DOUBLE: return visit(Tag<std::complex<double>>{});
-        case K::COMPLEX_SINGLE: return visit(Tag<std::complex<float>>{});
-        case K::COMPLEX_INT8: return visit(Tag<std::complex<int8_t>>{});
-        case K::COMPLEX_UINT8: return visit(Tag<std::complex<uint8_t>>{});
-        case K::COMPLEX_INT16: return visit(Tag<std::complex<int16_t>>{});
-        case K::COMPLEX_UINT16: return visit(Tag<std::complex<uint16_t>>{});
-        case K::COMPLEX_INT32: return visit(Tag<std::complex<int32_t>>{});
-        case K::COMPLEX_UINT32: return visit(Tag<std::complex<uint32_t>>{});
-        case K::COMPLEX_INT64: return visit(Tag<std::complex<int64_t>>{});
-        default: return visit(Tag<std::complex<uint64_t>>{});
-    }
-}
-
-bool isFlatKind(ArrayType kind) noexcept {
-    const auto code = static_cast<int32_t>(kind);
-    return kind == ArrayType::LOGICAL ||
-           (code >= static_cast<int32_t>(ArrayType::DOUBLE) && code <= static_cast<int32_t>(ArrayType::COMPLEX_UINT64));
-}
+// Logical and numeric (complex included): the kinds of a typed n-by-1 column.
+bool isFlatKind(ArrayType kind) noexcept { return kind == ArrayType::LOGICAL || isArithmeticType(kind); }
 
 // Logical, double, single and the integers: the kinds whose gaps a double column can hold as NaN.
 bool isRealOrLogical(ArrayType kind) noexcept {
-    const auto code = static_cast<int32_t>(kind);
-    return kind == ArrayType::LOGICAL ||
-           (code >= static_cast<int32_t>(ArrayType::DOUBLE) && code <= static_cast<int32_t>(ArrayType::UINT64));
+    return kind == ArrayType::LOGICAL || isWithinRangeInclusive(kind, ArrayType::DOUBLE, ArrayType::UINT64);
 }
 
 // Element 0 of a one-element array of such a kind, as a double.
 double firstAsDouble(const Array& array) {
-    return withFlatType(array.getType(), [&](auto tag) -> double {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_arithmetic_v<T>) {
-            return static_cast<double>(od::raw::flatElement<T>(array, 0));
-        } else {
-            return 0.0;  // never reached: complex kinds are not real
-        }
-    });
+    using K = ArrayType;
+    switch (array.getType()) {
+        case K::LOGICAL: return od::raw::flatElement<bool>(array, 0) ? 1.0 : 0.0;
+        case K::SINGLE: return static_cast<double>(od::raw::flatElement<float>(array, 0));
+        case K::INT8: return static_cast<double>(od::raw::flatElement<int8_t>(array, 0));
+        case K::UINT8: return static_cast<double>(od::raw::flatElement<uint8_t>(array, 0));
+        case K::INT16: return static_cast<double>(od::raw::flatElement<int16_t>(array, 0));
+        case K::UINT16: return static_cast<double>(od::raw::flatElement<uint16_t>(array, 0));
+        case K::INT32: return static_cast<double>(od::raw::flatElement<int32_t>(array, 0));
+        case K::UINT32: return static_cast<double>(od::raw::flatElement<uint32_t>(array, 0));
+        case K::INT64: return static_cast<double>(od::raw::flatElement<int64_t>(array, 0));
+        case K::UINT64: return static_cast<double>(od::raw::flatElement<uint64_t>(array, 0));
+        default: return od::raw::flatElement<double>(array, 0);
+    }
 }
 
 // A value of the column that cannot be written: the TypeError that names its type, in place of
@@ -180,28 +147,20 @@ private:
         return column;
     }
 
-    // One element of the column's kind per value; any other value makes the column a cell.
+    // One element of the column's kind per value, written by the key and value visitor; any other
+    // value makes the column a cell.
     std::optional<Array> typed(ArrayType kind) {
-        std::optional<Array> column;
-        bool fits = true;
-        const bool written = withFlatType(kind, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            Array target = factory_.createArrayForFilling<T>({rows_, 1});
-            T* out = od::raw::mutableFlatData<T>(target);
-            for (size_t i = 0; i < rows_; ++i) {
-                const std::optional<Array> array = converted(item(i));
-                if (!array) return false;
-                if (array->getType() != kind || array->getNumberOfElements() != 1) {
-                    fits = false;
-                    return true;
-                }
-                std::memcpy(static_cast<void*>(out + i), od::raw::flatData<T>(*array), sizeof(T));
-            }
-            column = std::move(target);
-            return true;
-        });
-        if (!written) return std::nullopt;
-        return fits ? std::move(column) : cells();
+        Array column = factory_.createArray(kind, {rows_, 1});
+        for (size_t i = 0; i < rows_; ++i) {
+            std::optional<Array> array = converted(item(i));
+            if (!array) return std::nullopt;
+            if (array->getType() != kind || array->getNumberOfElements() != 1) return cells();
+            ConvertKeyOrValueToOrvaneByRefVisitor::RetType written = applyKeyOrValueVisitor(
+                std::move(column), ConvertKeyOrValueToOrvaneByRefVisitor(i, std::move(*array), options_));
+            if (!written.array) return raisedAlready();
+            column = std::move(*written.array);
+        }
+        return column;
     }
 
     // Logical and real values as doubles, NaN in the gaps; a value of any other kind or of other

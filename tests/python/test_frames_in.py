@@ -282,6 +282,7 @@ COLUMNS = {
     "int64_limit_gap": (lambda: pd.Series([2**63 - 1, None]), col(w.double, [float(2**63 - 1), NAN])),
     "text_gaps": (lambda: pd.Series([None, "a", pd.NA, "b"]), col(w.string, ["", "a", "", "b"])),
     "missing_only": (lambda: pd.Series([None, pd.NA, pd.NaT], dtype=object), col(w.double, [NAN, NAN, NAN])),
+    "one_row_gap": (lambda: pd.Series([None]), col(w.double, [NAN])),
     # time spans: each a duration, or with not-a-time one duration of the column
     "timedelta": (lambda: pd.Series(pd.to_timedelta(["1s", "-1500us"])),
                   w.cell([w.duration(1000.0), w.duration(-2.0)], dims=(2, 1))),
@@ -500,6 +501,7 @@ REFUSED_COLUMNS = {
     "first_value_not_convertible": (lambda: [[1, None], [2]], TypeError, "^passing 'None' to ORVANE not supported$"),
     "later_value_not_convertible": (lambda: [[2], [1, None]], TypeError, UNSUPPORTED_COLUMN % "list"),
     "int_beyond_64_bits": (lambda: [1, 2**64], TypeError, UNSUPPORTED_COLUMN % "int"),
+    "int_beyond_64_bits_first": (lambda: [2**64, 1], OverflowError, ""),
 }
 
 
@@ -508,6 +510,12 @@ REFUSED_COLUMNS = {
 def test_columns_that_cannot_be_converted_are_refused(values, error, text):
     with pytest.raises(error, match=text):
         variable_of(pd.Series(values(), dtype=object))
+
+
+@needs_pandas
+def test_a_numpy_dtype_the_engine_has_no_kind_for_is_refused():
+    with pytest.raises(TypeError):
+        variable_of(pd.Series(np.array([1.0, 2.0], dtype="float16")))
 
 
 @needs_pandas
@@ -630,11 +638,19 @@ def mixed_frame():
 @needs_pandas
 def test_conversions_of_a_mixed_frame_leave_no_references_or_memory_behind(leak_check):
     frame = mixed_frame()
-    refused = pd.DataFrame({"x": [1, "a", None]})
+    refused = [
+        (pd.DataFrame({"x": [1, "a", None]}), TypeError),
+        (pd.DataFrame({"c": pd.Categorical(["c%03d" % i for i in range(256)])}), ValueError),
+        (pd.DataFrame({"c": pd.Categorical([1, 2])}), ValueError),
+        (pd.DataFrame({"a": [1]}, index=pd.Index([5], name="a")), AttributeError),
+        (pd.DataFrame({"t": pd.to_datetime(["2020-01-01"]).tz_localize(BERLIN)}), TypeError),
+    ]
 
     def cycle():
         encode_one(frame)
-        with pytest.raises(TypeError):
-            encode_one(refused)
+        for bad, error in refused:
+            with pytest.raises(error):
+                encode_one(bad)
 
-    leak_check(cycle, probes=(frame, refused, frame.columns, pd.NA, pd.NaT), warmup=200, rounds=3000)
+    probes = (frame, frame.columns, pd.NA, pd.NaT) + tuple(bad for bad, _ in refused)
+    leak_check(cycle, probes=probes, warmup=100, rounds=1500)
