@@ -4,13 +4,15 @@ row times) and a category column.
 
 Also checks that encoding stays linear in rows: the time per row of a frame three times longer must
 grow no more than pickle's does (a fill that copied its target, or a code lookup that walked the
-names for every row, would make it grow; caches and page faults touch both alike).
+names for every row, would make it grow; caches and page faults touch both alike), with the
+allocator's thresholds held steady.
 
 Run with the build tree's packages on the path, e.g.
     PYTHONPATH=build/python /usr/bin/python3 bench/dataframe_encode.py
 Goal: at most 3 for the numeric frame, 5 for the mixed one, and a growth per row at three times the
 rows within 1.5 times pickle's.
 """
+import ctypes
 import pickle
 
 import numpy as np
@@ -68,12 +70,28 @@ def linearity(title, make, rows):
                                        theirs_long * 1e9, growth, LINEAR_GOAL))
 
 
+def steady_allocator():
+    """glibc moves its thresholds for trimming the heap and for mapping blocks of their own as
+    blocks are freed, so per-row times jump between two levels from one size to the next. Fixed at
+    their defaults, every large block costs the same at every size, for both peers."""
+    try:
+        libc = ctypes.CDLL("libc.so.6")
+    except OSError:
+        return
+    m_trim_threshold, m_mmap_threshold = -1, -3
+    libc.mallopt(m_mmap_threshold, 128 * 1024)
+    libc.mallopt(m_trim_threshold, 128 * 1024)
+
+
 def main():
-    compare("%d rows of 10 float64 columns" % NUMERIC_ROWS, numeric_frame(NUMERIC_ROWS), NUMERIC_GOAL)
+    # The mixed frame first: the wide frame's blocks of many megabytes leave the allocator trimming
+    # and faulting in pages on later calls, which would blur the smaller frame's figures.
     compare("%d rows of a float, a text, a datetime (row times) and a category column" % MIXED_ROWS,
             mixed_frame(MIXED_ROWS), MIXED_GOAL)
-    linearity("numeric frame", numeric_frame, NUMERIC_ROWS // 3)
+    compare("%d rows of 10 float64 columns" % NUMERIC_ROWS, numeric_frame(NUMERIC_ROWS), NUMERIC_GOAL)
+    steady_allocator()
     linearity("mixed frame", mixed_frame, MIXED_ROWS)
+    linearity("numeric frame", numeric_frame, NUMERIC_ROWS // 3)
 
 
 if __name__ == "__main__":
