@@ -9,6 +9,7 @@
 #include "convert/table/FrameToTableLabels.hpp"
 #include "convert/table/FrameToTableLayout.hpp"
 #include "convert/table/FrameToTablePandas.hpp"
+#include "convert/table/TableCalls.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/Libraries.hpp"
 #include "module/support/RaiseError.hpp"
@@ -23,7 +24,6 @@ using PythonUtil::Library;
 using PythonUtil::PyObjectGuardGetter;
 using PythonUtil::PyObjectWithGuard;
 using od::standalone::ClientArrayFactory;
-using frame_in::newInt;
 
 // A frame holding itself (in an object column) ends in RecursionError, not in a crash.
 constexpr const char* kWhere = " while converting a DataFrame to ORVANE";
@@ -86,7 +86,7 @@ public:
             if (!byPosition_) return {};
         }
         const PyObjectWithGuard all = PyObjectWithGuard::steal(PySlice_New(nullptr, nullptr, nullptr));
-        const PyObjectWithGuard position = newInt(static_cast<long long>(j));
+        const PyObjectWithGuard position = table_calls::size(j);
         if (!all || !position) return {};
         const PyObjectWithGuard key = PyObjectWithGuard::steal(PyTuple_Pack(2, all.get(), position.get()));
         if (!key) return {};

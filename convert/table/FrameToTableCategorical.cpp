@@ -8,10 +8,14 @@
 #include <utility>
 
 #include "convert/table/FrameToTableLayout.hpp"
+#include "convert/table/TableCalls.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail::frame_in {
+
+using table_calls::callMethod;
+using table_calls::text;
 
 namespace {
 
@@ -49,7 +53,7 @@ public:
         }
         if (heterogeneous) {
             // The empty text stands for the gaps, so it must be no category already: pandas says so.
-            const PyObjectWithGuard empty = newText("");
+            const PyObjectWithGuard empty = text("");
             PyObjectWithGuard added = PyObjectWithGuard::steal(empty ? PyList_New(1) : nullptr);
             if (!added || PyList_SetItem(added.get(), 0, PythonUtil::newReference(empty.get()).release()) != 0)
                 return std::nullopt;

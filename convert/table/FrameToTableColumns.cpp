@@ -10,12 +10,16 @@
 
 #include "convert/common/DateTimeArithmetic.hpp"
 #include "convert/table/FrameToTableCategorical.hpp"
+#include "convert/table/TableCalls.hpp"
 #include "convert/to_array/DictionaryConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail::frame_in {
+
+using table_calls::callMethod;
+using table_calls::text;
 
 namespace {
 
@@ -223,7 +227,7 @@ struct TimeCounts {
 };
 
 std::optional<TimeCounts> readTimeCounts(PyObject* ndarray, size_t rows, int64_t nanosecondsPerCount) {
-    const PyObjectWithGuard int64 = newText("int64");
+    const PyObjectWithGuard int64 = text("int64");
     const PyObjectWithGuard counts = int64 ? callMethod(ndarray, "view", {int64.get()}) : PyObjectWithGuard();
     if (!counts) return std::nullopt;
     const PythonUtil::BufferView view(counts.get(), PyBUF_RECORDS_RO);
@@ -252,7 +256,7 @@ std::optional<TimeCounts> readTimeCounts(PyObject* ndarray, size_t rows, int64_t
 // unit gives the texts of its nanosecond equal; otherwise the array itself.
 PyObjectWithGuard inNanoseconds(PyObject* ndarray, int64_t nanosecondsPerCount, const TimeCounts& counts) {
     if (nanosecondsPerCount <= 1 || !counts.fitsNanoseconds) return PythonUtil::newReference(ndarray);
-    const PyObjectWithGuard unit = newText("datetime64[ns]");
+    const PyObjectWithGuard unit = text("datetime64[ns]");
     if (!unit) return {};
     return callMethod(ndarray, "astype", {unit.get()});
 }
@@ -309,7 +313,7 @@ std::optional<Array> ColumnWriter::maskedColumn(PyObject* series, const ColumnDt
     PyObjectWithGuard values;
     if (missing == 1) {
         // With gaps every value is a double, as the value-by-value rule writes them.
-        const PyObjectWithGuard float64 = newText("float64");
+        const PyObjectWithGuard float64 = text("float64");
         const PyObjectWithGuard nan = PyObjectWithGuard::steal(PyFloat_FromDouble(std::nan("")));
         if (!float64 || !nan) return std::nullopt;
         values = toNumpy(series, float64.get(), nan.get());

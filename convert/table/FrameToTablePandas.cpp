@@ -4,10 +4,16 @@
 #include <cmath>
 #include <string>
 
+#include "convert/table/TableCalls.hpp"
 #include "module/support/Libraries.hpp"
 #include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail::frame_in {
+
+using table_calls::callMethod;
+using table_calls::keywords;
+using table_calls::size;
+using table_calls::text;
 
 namespace {
 
@@ -96,33 +102,6 @@ ColumnKind numpyKind(char kind) {
 
 }  // namespace
 
-PyObjectWithGuard callMethod(PyObject* obj, const char* name, std::initializer_list<PyObject*> args,
-                             PyObject* kwargs) {
-    const PyObjectWithGuard method = PyObjectGuardGetter::getAttrString(obj, name, true);
-    if (!method) return {};
-    PyObjectWithGuard tuple = PyObjectWithGuard::steal(PyTuple_New(static_cast<Py_ssize_t>(args.size())));
-    if (!tuple) return {};
-    Py_ssize_t i = 0;
-    for (PyObject* arg : args) {
-        Py_IncRef(arg);
-        if (PyTuple_SetItem(tuple.get(), i++, arg) != 0) return {};
-    }
-    return PyObjectWithGuard::steal(PyObject_Call(method.get(), tuple.get(), kwargs));
-}
-
-PyObjectWithGuard newText(const char* text) { return PyObjectWithGuard::steal(PyUnicode_FromString(text)); }
-
-PyObjectWithGuard newInt(long long value) { return PyObjectWithGuard::steal(PyLong_FromLongLong(value)); }
-
-PyObjectWithGuard keywords(std::initializer_list<std::pair<const char*, PyObject*>> pairs) {
-    PyObjectWithGuard dict = PyObjectWithGuard::steal(PyDict_New());
-    if (!dict) return {};
-    for (const auto& [key, value] : pairs) {
-        if (PyDict_SetItemString(dict.get(), key, value) != 0) return {};
-    }
-    return dict;
-}
-
 std::optional<MissingMarkers> MissingMarkers::load(bool nanIsMissing) {
     MissingMarkers markers;
     markers.na_ = Libraries::attribute(Library::Pandas, "NA");
@@ -209,16 +188,15 @@ std::optional<long> firstDatetimeColumn(PyObject* frame) {
 
 PyObjectWithGuard toNumpy(PyObject* series, PyObject* dtype, PyObject* naValue) {
     if (dtype == nullptr) return callMethod(series, "to_numpy");
-    const PyObjectWithGuard kwargs = naValue != nullptr ? keywords({{"dtype", dtype}, {"na_value", naValue}})
-                                                        : keywords({{"dtype", dtype}});
-    if (!kwargs) return {};
+    const PyObjectWithGuard kwargs = keywords("dtype", dtype);
+    if (!kwargs || (naValue != nullptr && PyDict_SetItemString(kwargs.get(), "na_value", naValue) != 0)) return {};
     return callMethod(series, "to_numpy", {}, kwargs.get());
 }
 
 PyObjectWithGuard objectsOf(PyObject* series, const ColumnDtype& dtype, size_t rows) {
     if (dtype.kind != ColumnKind::Other) {
         // Boxed as indexing boxes them: Timestamp, Timedelta, the very objects of an object array.
-        const PyObjectWithGuard object = newText("object");
+        const PyObjectWithGuard object = text("object");
         const PyObjectWithGuard objects = object ? toNumpy(series, object.get()) : PyObjectWithGuard();
         if (!objects) return {};
         // An object array's tolist() gives its very elements, in one call of numpy's own.
@@ -244,9 +222,8 @@ PyObjectWithGuard objectsOf(PyObject* series, const ColumnDtype& dtype, size_t r
 }
 
 PyObjectWithGuard asColumn(PyObject* ndarray, size_t rows) {
-    const PyObjectWithGuard count = newInt(static_cast<long long>(rows));
-    const PyObjectWithGuard one = newInt(1);
-    if (!count || !one) return {};
+    const PyObjectWithGuard count = size(rows);
+    const PyObjectWithGuard one = size(1);
     return callMethod(ndarray, "reshape", {count.get(), one.get()});
 }
 

@@ -1,31 +1,18 @@
-// What the DataFrame converter asks of pandas and numpy: calls, the missing-value markers and the
-// kind of a column, decided from public types that every pandas from 1.5 to 3.x has.
+// What the DataFrame converter asks of pandas and numpy: the missing-value markers, the kind of a
+// column (decided from public types that every pandas from 1.5 to 3.x has) and its values.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "module/support/PythonUtil.hpp"
 
 namespace PythonOrvaneDataArray::detail::frame_in {
 
 using PythonUtil::PyObjectWithGuard;
-
-// obj.name(*args, **kwargs), or empty with the exception pending (a missing method raises
-// AttributeError "unable to retrieve attribute '<name>'"). The arguments are borrowed.
-PyObjectWithGuard callMethod(PyObject* obj, const char* name, std::initializer_list<PyObject*> args = {},
-                             PyObject* kwargs = nullptr);
-
-// A new str of UTF-8 text, a new int, and a dict of keyword arguments (values borrowed); empty
-// with the exception pending.
-PyObjectWithGuard newText(const char* text);
-PyObjectWithGuard newInt(long long value);
-PyObjectWithGuard keywords(std::initializer_list<std::pair<const char*, PyObject*>> pairs);
 
 // The values that stand for a missing value in a column, by identity: None, pandas.NA and
 // pandas.NaT, and for pandas' "str" dtype a float NaN.

@@ -1,5 +1,5 @@
-// The few numpy and pandas calls of the way back to frames, made without format strings (which the
-// stable-ABI build cannot call).
+// The few numpy and pandas calls of the table conversions, both ways, made without format strings
+// (which the stable-ABI build cannot call).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN

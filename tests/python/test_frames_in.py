@@ -14,7 +14,7 @@ import pytest
 import tablefixture as tf
 import tandrel
 import wirefixture as w
-from calls import encode_one
+from calls import encode_one, round_trip
 from conftest import HAVE_PANDAS, needs_pandas
 
 if HAVE_PANDAS:
@@ -501,7 +501,7 @@ REFUSED_COLUMNS = {
     "first_value_not_convertible": (lambda: [[1, None], [2]], TypeError, "^passing 'None' to ORVANE not supported$"),
     "later_value_not_convertible": (lambda: [[2], [1, None]], TypeError, UNSUPPORTED_COLUMN % "list"),
     "int_beyond_64_bits": (lambda: [1, 2**64], TypeError, UNSUPPORTED_COLUMN % "int"),
-    "int_beyond_64_bits_first": (lambda: [2**64, 1], OverflowError, ""),
+    "int_beyond_64_bits_first": (lambda: [2**64, 1], OverflowError, None),
 }
 
 
@@ -593,6 +593,18 @@ CONTAINERS = {
 def test_a_frame_inside_a_container_becomes_the_same_table(wrap, unwrap):
     frame = pd.DataFrame({"t": pd.to_datetime(["2020-01-01"]), "x": ["a"]})
     assert unwrap(encode_one(wrap(frame))) == encode_one(frame)
+
+
+@needs_pandas
+def test_a_table_sent_straight_back_is_the_frame_again():
+    """Both ways read one layout: what the engine receives comes back as the frame it was made of."""
+    frame = pd.DataFrame({"x": [1.5, 2.5, 3.0], "i": np.array([1, 2, 3], dtype="int32"), "b": [True, False, True],
+                          "s": ["a", None, "c"], "c": pd.Categorical(["lo", None, "hi"]), "m": [1, "x", 2.5]})
+    back = round_trip(frame)
+    pd.testing.assert_frame_equal(back[["x", "i", "b"]], frame[["x", "i", "b"]])
+    assert list(back["s"]) == ["a", "", "c"] and list(back["m"]) == [1, "x", 2.5]
+    assert back["c"].isna().tolist() == [False, True, False]
+    assert [back["c"][0], back["c"][2]] == ["lo", "hi"]
 
 
 def copy_on_write():
