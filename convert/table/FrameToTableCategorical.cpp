@@ -99,7 +99,9 @@ private:
     // The category of code c, fetched once (as indexing the column would give it).
     PyObject* category(int64_t code) {
         PyObjectWithGuard& held = items_[static_cast<size_t>(code)];
-        if (!held) held = PyObjectWithGuard::steal(PySequence_GetItem(categories_.get(), static_cast<Py_ssize_t>(code)));
+        if (!held) {
+            held = PyObjectWithGuard::steal(PySequence_GetItem(categories_.get(), static_cast<Py_ssize_t>(code)));
+        }
         return held.get();
     }
 
@@ -114,7 +116,8 @@ private:
         if (code < 0) return std::u16string();
         PyObject* value = category(code);
         if (value == nullptr) return std::nullopt;
-        PyObjectWithGuard text = asStr ? PyObjectWithGuard::steal(PyObject_Str(value)) : PythonUtil::newReference(value);
+        const PyObjectWithGuard text =
+            asStr ? PyObjectWithGuard::steal(PyObject_Str(value)) : PythonUtil::newReference(value);
         if (!text) return std::nullopt;
         std::optional<std::u16string> units = convertPyStrToUstring(text.get());
         if (!units) {

@@ -170,7 +170,8 @@ CATEGORIES = {
     "unused_categories_unnamed": (lambda: pd.Categorical(["z"], categories=["a", "z", "q"]), ["z"], [1]),
     "ordered": (lambda: pd.Categorical(["lo", "hi", "lo"], categories=["lo", "hi"], ordered=True),
                 ["lo", "hi"], [1, 2, 1]),
-    "utf16_text_kept": (lambda: pd.Categorical(["\u00e9", "\U0001F600", "\u00e9"]), ["\u00e9", "\U0001F600"], [1, 2, 1]),
+    "utf16_text_kept": (lambda: pd.Categorical(["\u00e9", "\U0001F600", "\u00e9"]), ["\u00e9", "\U0001F600"],
+                        [1, 2, 1]),
     "empty_text_without_gap": (lambda: pd.Categorical(["", "a"]), ["", "a"], [1, 2]),
     # Rows of values of more than one type are their str(), a gap the empty text.
     "mixed_types": (lambda: pd.Categorical([1, "a", None, 1]), ["1", "a", ""], [1, 2, 3, 1]),
@@ -234,7 +235,8 @@ COLUMNS = {
     **{t: ((lambda t=t: numpy_limits(t)), (lambda t=t: col(getattr(w, t), [int(np.iinfo(t).min), 0,
                                                                           int(np.iinfo(t).max)])))
        for t in ("int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64")},
-    "float32": (lambda: pd.Series(np.array([-F32, NAN, math.inf], dtype="float32")), col(w.single, [-F32, NAN, math.inf])),
+    "float32": (lambda: pd.Series(np.array([-F32, NAN, math.inf], dtype="float32")),
+                col(w.single, [-F32, NAN, math.inf])),
     "float64": (lambda: pd.Series([1.5, NAN, -0.0, -math.inf]), col(w.double, [1.5, NAN, -0.0, -math.inf])),
     "complex64": (lambda: pd.Series(np.array([1 + 2j, NAN], dtype="complex64")), col(w.complex_single, [1 + 2j, NAN])),
     "complex128": (lambda: pd.Series([1 - 2j, 3j]), col(w.complex_double, [1 - 2j, 3j])),
@@ -493,7 +495,8 @@ def test_a_label_without_text_fails_before_any_column_is_read(label, error):
 # ---- refusals ----------------------------------------------------------------------------------------
 
 REFUSED_COLUMNS = {
-    "dates": (lambda: [dt.date(2020, 1, 1)], TypeError, "^conversion of Python data type 'datetime.date' to ORVANE not supported$"),
+    "dates": (lambda: [dt.date(2020, 1, 1)], TypeError,
+              "^conversion of Python data type 'datetime.date' to ORVANE not supported$"),
     "mixed_with_a_gap": (lambda: [1, "a", None], TypeError, UNSUPPORTED_COLUMN % "NoneType"),
     "mixed_with_na": (lambda: ["a", 1, pd.NA], TypeError, UNSUPPORTED_COLUMN % "NAType"),
     "byte_strings_with_a_gap": (lambda: [b"ab", None], TypeError, UNSUPPORTED_COLUMN % "NoneType"),
