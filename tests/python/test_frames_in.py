@@ -37,11 +37,6 @@ def in_ns(values):
     return np.asarray(values).astype("M8[ns]")
 
 
-def col(make, values):
-    """An n-by-1 array of the values, made by a wirefixture builder (w.double, w.string, ...)."""
-    return make(list(values), dims=(len(values), 1))
-
-
 def variable_of(series):
     """The variable that a one-column frame of the series becomes."""
     ((_, var),) = tf.variables(encode_one(pd.DataFrame({"v": series})))
@@ -69,7 +64,7 @@ def datetime_of_numpy(values):
 @needs_pandas
 def test_a_frame_becomes_a_table_property_by_property():
     frame = pd.DataFrame({"x": np.array([1, 2, 3], dtype="int64"), "y": [0.5, 1.5, 2.5]})
-    assert encode_one(frame) == tf.table([("x", col(w.int64, [1, 2, 3])), ("y", col(w.double, [0.5, 1.5, 2.5]))],
+    assert encode_one(frame) == tf.table([("x", tf.column("int64", [1, 2, 3])), ("y", tf.column("double", [0.5, 1.5, 2.5]))],
                                          nrows=3)
 
 
@@ -93,7 +88,7 @@ def test_a_frame_with_a_datetime_column_becomes_a_timetable_field_by_field():
     frame = pd.DataFrame({"t": times, "x": [1.0, 2.0, 3.0, 4.0], "y": ["a", "b", "c", "d"]})
     got = encode_one(frame)
     assert got == tf.timetable(encode_one(times),
-                               [("x", col(w.double, [1.0, 2.0, 3.0, 4.0])), ("y", col(w.string, list("abcd")))],
+                               [("x", tf.column("double", [1.0, 2.0, 3.0, 4.0])), ("y", tf.strings(list("abcd")))],
                                nrows=4, dim_name="t")
     row_times, _ = tf.row_times(got)
     assert tf.date_strings(row_times)[0] == [
@@ -126,7 +121,7 @@ def test_a_datetime_index_gives_the_row_times(name, want):
     index = pd.DatetimeIndex(["2020-01-01", "2020-01-02"], name=name)
     got = encode_one(pd.DataFrame({"x": [1.0, 2.0]}, index=index))
     assert tf.row_times(got) == (encode_one(in_ns(index)), want)
-    assert tf.variables(got) == [("x", col(w.double, [1.0, 2.0]))]
+    assert tf.variables(got) == [("x", tf.column("double", [1.0, 2.0]))]
 
 
 @needs_pandas
@@ -231,24 +226,24 @@ F32 = float(np.finfo(np.float32).max) if HAVE_PANDAS else 0.0
 
 COLUMNS = {
     # numpy dtypes, at their limits; NaN is a value like any other
-    "bool": (lambda: pd.Series([True, False]), col(w.logical, [True, False])),
-    **{t: ((lambda t=t: numpy_limits(t)), (lambda t=t: col(getattr(w, t), [int(np.iinfo(t).min), 0,
+    "bool": (lambda: pd.Series([True, False]), tf.column("logical", [True, False])),
+    **{t: ((lambda t=t: numpy_limits(t)), (lambda t=t: tf.column(t, [int(np.iinfo(t).min), 0,
                                                                           int(np.iinfo(t).max)])))
        for t in ("int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64")},
     "float32": (lambda: pd.Series(np.array([-F32, NAN, math.inf], dtype="float32")),
-                col(w.single, [-F32, NAN, math.inf])),
-    "float64": (lambda: pd.Series([1.5, NAN, -0.0, -math.inf]), col(w.double, [1.5, NAN, -0.0, -math.inf])),
-    "complex64": (lambda: pd.Series(np.array([1 + 2j, NAN], dtype="complex64")), col(w.complex_single, [1 + 2j, NAN])),
-    "complex128": (lambda: pd.Series([1 - 2j, 3j]), col(w.complex_double, [1 - 2j, 3j])),
+                tf.column("single", [-F32, NAN, math.inf])),
+    "float64": (lambda: pd.Series([1.5, NAN, -0.0, -math.inf]), tf.column("double", [1.5, NAN, -0.0, -math.inf])),
+    "complex64": (lambda: pd.Series(np.array([1 + 2j, NAN], dtype="complex64")), tf.column("complex_single", [1 + 2j, NAN])),
+    "complex128": (lambda: pd.Series([1 - 2j, 3j]), tf.column("complex_double", [1 - 2j, 3j])),
     # object columns of one type
-    "object_ints": (lambda: pd.Series([1, 2**63 - 1], dtype=object), col(w.int64, [1, 2**63 - 1])),
-    "object_bools": (lambda: pd.Series([True, False], dtype=object), col(w.logical, [True, False])),
-    "object_floats": (lambda: pd.Series([1.5, NAN], dtype=object), col(w.double, [1.5, NAN])),
-    "object_complex": (lambda: pd.Series([1 + 2j, 3j], dtype=object), col(w.complex_double, [1 + 2j, 3j])),
-    "numpy_int8_scalars": (lambda: pd.Series([np.int8(1), np.int8(-2)], dtype=object), col(w.int8, [1, -2])),
-    "texts": (lambda: pd.Series(["a", "", "\U0001F600 \u00e9"]), col(w.string, ["a", "", "\U0001F600 \u00e9"])),
-    "pandas_string": (lambda: pd.Series(["a", None, "b"], dtype="string"), col(w.string, ["a", "", "b"])),
-    "byte_strings_of_one_byte": (lambda: pd.Series([b"a", b"b"]), col(w.uint8, [97, 98])),
+    "object_ints": (lambda: pd.Series([1, 2**63 - 1], dtype=object), tf.column("int64", [1, 2**63 - 1])),
+    "object_bools": (lambda: pd.Series([True, False], dtype=object), tf.column("logical", [True, False])),
+    "object_floats": (lambda: pd.Series([1.5, NAN], dtype=object), tf.column("double", [1.5, NAN])),
+    "object_complex": (lambda: pd.Series([1 + 2j, 3j], dtype=object), tf.column("complex_double", [1 + 2j, 3j])),
+    "numpy_int8_scalars": (lambda: pd.Series([np.int8(1), np.int8(-2)], dtype=object), tf.column("int8", [1, -2])),
+    "texts": (lambda: pd.Series(["a", "", "\U0001F600 \u00e9"]), tf.strings(["a", "", "\U0001F600 \u00e9"])),
+    "pandas_string": (lambda: pd.Series(["a", None, "b"], dtype="string"), tf.strings(["a", "", "b"])),
+    "byte_strings_of_one_byte": (lambda: pd.Series([b"a", b"b"]), tf.column("uint8", [97, 98])),
     # mixed columns and values of more than one element are cells of the converted values
     "mixed": (lambda: pd.Series([1, "a", 2.5]), w.cell([w.int64(1), w.string("a"), w.double(2.5)], dims=(3, 1))),
     "text_inside_a_list": (lambda: pd.Series([["a", 1], "b"]),
@@ -267,24 +262,24 @@ COLUMNS = {
     "arrays_of_two_kinds": (lambda: pd.Series([np.array([1.0]), np.array([2], dtype="int8")]),
                             w.cell([w.double(1.0), w.int8(2)], dims=(2, 1))),
     # pandas' nullable dtypes
-    "Int64": (lambda: pd.Series([1, -2], dtype="Int64"), col(w.int64, [1, -2])),
-    "Int64_with_NA": (lambda: pd.Series([1, None, 3], dtype="Int64"), col(w.double, [1.0, NAN, 3.0])),
+    "Int64": (lambda: pd.Series([1, -2], dtype="Int64"), tf.column("int64", [1, -2])),
+    "Int64_with_NA": (lambda: pd.Series([1, None, 3], dtype="Int64"), tf.column("double", [1.0, NAN, 3.0])),
     "UInt64_limits": (lambda: pd.Series(np.array([0, 2**64 - 1], dtype="uint64"), dtype="UInt64"),
-                      col(w.uint64, [0, 2**64 - 1])),
-    "Int8": (lambda: pd.Series([-128, 127], dtype="Int8"), col(w.int8, [-128, 127])),
-    "boolean": (lambda: pd.Series([True, False], dtype="boolean"), col(w.logical, [True, False])),
-    "boolean_with_NA": (lambda: pd.Series([True, None], dtype="boolean"), col(w.double, [1.0, NAN])),
-    "Float32_with_NA": (lambda: pd.Series([1.5, None], dtype="Float32"), col(w.double, [1.5, NAN])),
-    "all_NA": (lambda: pd.Series([None, None], dtype="Int64"), col(w.double, [NAN, NAN])),
+                      tf.column("uint64", [0, 2**64 - 1])),
+    "Int8": (lambda: pd.Series([-128, 127], dtype="Int8"), tf.column("int8", [-128, 127])),
+    "boolean": (lambda: pd.Series([True, False], dtype="boolean"), tf.column("logical", [True, False])),
+    "boolean_with_NA": (lambda: pd.Series([True, None], dtype="boolean"), tf.column("double", [1.0, NAN])),
+    "Float32_with_NA": (lambda: pd.Series([1.5, None], dtype="Float32"), tf.column("double", [1.5, NAN])),
+    "all_NA": (lambda: pd.Series([None, None], dtype="Int64"), tf.column("double", [NAN, NAN])),
     # gaps, in row 0 and later
-    "int_gaps": (lambda: pd.Series([None, 1, None, 3]), col(w.double, [NAN, 1.0, NAN, 3.0])),
-    "bool_gap": (lambda: pd.Series([True, pd.NA, False]), col(w.double, [1.0, NAN, 0.0])),
-    "float_gaps": (lambda: pd.Series([pd.NaT, 1.5, None], dtype=object), col(w.double, [NAN, 1.5, NAN])),
-    "single_gap": (lambda: pd.Series([np.float32(0.5), None]), col(w.double, [0.5, NAN])),
-    "int64_limit_gap": (lambda: pd.Series([2**63 - 1, None]), col(w.double, [float(2**63 - 1), NAN])),
-    "text_gaps": (lambda: pd.Series([None, "a", pd.NA, "b"]), col(w.string, ["", "a", "", "b"])),
-    "missing_only": (lambda: pd.Series([None, pd.NA, pd.NaT], dtype=object), col(w.double, [NAN, NAN, NAN])),
-    "one_row_gap": (lambda: pd.Series([None]), col(w.double, [NAN])),
+    "int_gaps": (lambda: pd.Series([None, 1, None, 3]), tf.column("double", [NAN, 1.0, NAN, 3.0])),
+    "bool_gap": (lambda: pd.Series([True, pd.NA, False]), tf.column("double", [1.0, NAN, 0.0])),
+    "float_gaps": (lambda: pd.Series([pd.NaT, 1.5, None], dtype=object), tf.column("double", [NAN, 1.5, NAN])),
+    "single_gap": (lambda: pd.Series([np.float32(0.5), None]), tf.column("double", [0.5, NAN])),
+    "int64_limit_gap": (lambda: pd.Series([2**63 - 1, None]), tf.column("double", [float(2**63 - 1), NAN])),
+    "text_gaps": (lambda: pd.Series([None, "a", pd.NA, "b"]), tf.strings(["", "a", "", "b"])),
+    "missing_only": (lambda: pd.Series([None, pd.NA, pd.NaT], dtype=object), tf.column("double", [NAN, NAN, NAN])),
+    "one_row_gap": (lambda: pd.Series([None]), tf.column("double", [NAN])),
     # time spans: each a duration, or with not-a-time one duration of the column
     "timedelta": (lambda: pd.Series(pd.to_timedelta(["1s", "-1500us"])),
                   w.cell([w.duration(1000.0), w.duration(-2.0)], dims=(2, 1))),
@@ -325,7 +320,7 @@ def test_a_str_dtype_column_with_nan_gaps_gives_the_message_of_an_object_column_
 @pytest.mark.parametrize("text", ["abc", "\x00\x7f\xe9", "\u20ac\ufeff", "\U0001F600a\U00010000"],
                          ids=["ascii", "latin1", "two_bytes", "four_bytes"])
 def test_texts_of_every_width_are_their_utf16_units(text):
-    assert variable_of(pd.Series([text, "x"])) == col(w.string, [text, "x"])
+    assert variable_of(pd.Series([text, "x"])) == tf.strings([text, "x"])
 
 
 @needs_pandas
@@ -393,10 +388,10 @@ def test_a_zoned_column_after_the_time_column_is_a_datetime_per_row_with_its_zon
 # ---- the row index -----------------------------------------------------------------------------------
 
 INDEXES = {
-    "range_from_1": (lambda: pd.RangeIndex(1, 4), col(w.int64, [1, 2, 3])),
-    "range_by_2": (lambda: pd.RangeIndex(0, 6, 2), col(w.int64, [0, 2, 4])),
-    "integers": (lambda: pd.Index([7, 0, 1]), col(w.int64, [7, 0, 1])),
-    "texts": (lambda: pd.Index(["r1", "r2", "r3"], name="key"), col(w.string, ["r1", "r2", "r3"])),
+    "range_from_1": (lambda: pd.RangeIndex(1, 4), tf.column("int64", [1, 2, 3])),
+    "range_by_2": (lambda: pd.RangeIndex(0, 6, 2), tf.column("int64", [0, 2, 4])),
+    "integers": (lambda: pd.Index([7, 0, 1]), tf.column("int64", [7, 0, 1])),
+    "texts": (lambda: pd.Index(["r1", "r2", "r3"], name="key"), tf.strings(["r1", "r2", "r3"])),
 }
 
 
@@ -407,7 +402,7 @@ def test_an_index_other_than_the_default_range_is_the_leading_variable(make, wan
     index, columns = frame.index, frame.columns
     got = encode_one(frame)
     (name,) = [n for n in frame.reset_index().columns if n != "x"]
-    assert tf.variables(got) == [(name, want), ("x", col(w.double, [1.0, 2.0, 3.0]))]
+    assert tf.variables(got) == [(name, want), ("x", tf.column("double", [1.0, 2.0, 3.0]))]
     assert frame.index is index and frame.columns is columns and list(frame.columns) == ["x"]
 
 
@@ -415,15 +410,15 @@ def test_an_index_other_than_the_default_range_is_the_leading_variable(make, wan
 def test_a_multi_index_is_one_leading_variable_per_level():
     index = pd.MultiIndex.from_tuples([("a", 1), ("b", 2)], names=["k", None])
     got = encode_one(pd.DataFrame({"x": [1.0, 2.0]}, index=index))
-    assert tf.variables(got) == [("k", col(w.string, ["a", "b"])), ("level_1", col(w.int64, [1, 2])),
-                                 ("x", col(w.double, [1.0, 2.0]))]
+    assert tf.variables(got) == [("k", tf.strings(["a", "b"])), ("level_1", tf.column("int64", [1, 2])),
+                                 ("x", tf.column("double", [1.0, 2.0]))]
 
 
 @needs_pandas
 @pytest.mark.parametrize("name", [None, "r"], ids=["unnamed", "named"])
 def test_the_default_range_index_is_dropped(name):
     frame = pd.DataFrame({"x": [1, 2]}, index=pd.RangeIndex(0, 2, 1, name=name))
-    assert encode_one(frame) == tf.table([("x", col(w.int64, [1, 2]))], nrows=2)
+    assert encode_one(frame) == tf.table([("x", tf.column("int64", [1, 2]))], nrows=2)
 
 
 # ---- the labels --------------------------------------------------------------------------------------
