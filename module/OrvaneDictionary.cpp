@@ -316,8 +316,7 @@ PyObject* orvaneDictionary_new_internal(PyTypeObject* type, PyObject* args, PyOb
     const Py_ssize_t given = PyTuple_Size(args);
     if (given < 0) return nullptr;
     if (given > 1) {
-        PyErr_Format(PyExc_TypeError, "function takes at most 1 argument (%zd given)", given);
-        return nullptr;
+        return raiseError(PyExc_TypeError, text::TooManyArguments, static_cast<int64_t>(given));
     }
     PyObject* source = given == 1 ? PyTuple_GetItem(args, 0) : nullptr;  // borrowed from args
     PyObjectWithGuard dict = source != nullptr ? dictFromArgument(source) : PyObjectWithGuard::steal(PyDict_New());

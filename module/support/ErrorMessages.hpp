@@ -249,6 +249,14 @@ inline constexpr const char* ResultNotParsed[] = {
 // Thrown (and so raised as ValueError) when the parameters message cannot be written.
 inline constexpr const char* ParamsNotSerialized[] = {"Unable to serialize the parameters message", nullptr};
 
+// TypeError: more positional arguments than a constructor takes, in the interpreter's own words.
+inline constexpr const char* TooManyArguments[] = {"function takes at most 1 argument (", " given)", nullptr};
+// RecursionError: the interpreter's own words, followed by where the nesting was met.
+inline constexpr const char* NestingTooDeep[] = {"maximum recursion depth exceeded", "", nullptr};
+// SystemError: faults of the module's own type definitions.
+inline constexpr const char* TypeSlotUnsupported[] = {"type slot ", " of '", "' is not supported", nullptr};
+inline constexpr const char* TypeUsedBeforeStartup[] = {"type '", "' is used before start-up made it", nullptr};
+
 // OverflowError: a Python int outside the signed 64-bit range, in the interpreter's own words.
 inline constexpr const char* IntTooLarge[] = {"Python int too large to convert to C long long", nullptr};
 

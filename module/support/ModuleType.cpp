@@ -2,7 +2,12 @@
 // stable ABI.
 #include "module/support/ModuleType.hpp"
 
+#include "module/support/ErrorMessages.hpp"
+#include "module/support/PythonUtil.hpp"
+
 namespace PythonUtil {
+
+namespace msg = PythonOrvaneDataArray::detail;
 
 ModuleType::ModuleType(const char* name, size_t basicSize, unsigned int flags,
                        std::initializer_list<PyType_Slot> slots)
@@ -79,7 +84,7 @@ bool ModuleType::fill() noexcept {
                 break;
             case Py_nb_bool: number_.nb_bool = reinterpret_cast<inquiry>(f); t.tp_as_number = &number_; break;
             default:
-                PyErr_Format(PyExc_SystemError, "type slot %d of '%s' is not supported", slot.slot, name_);
+                setPythonErrorStr(PyExc_SystemError, msg::formatMessage(msg::text::TypeSlotUnsupported, slot.slot, name_));
                 return false;
         }
     }
@@ -97,7 +102,7 @@ bool ModuleType::ready() noexcept {
 
 PyObject* ModuleType::allocate() const noexcept {
     if (type_ == nullptr) {
-        PyErr_Format(PyExc_SystemError, "type '%s' is used before start-up made it", name_);
+        setPythonErrorStr(PyExc_SystemError, msg::formatMessage(msg::text::TypeUsedBeforeStartup, name_));
         return nullptr;
     }
     return allocate(type_);

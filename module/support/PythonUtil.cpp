@@ -106,6 +106,20 @@ bool BufferView::holdsNativeInt64() const noexcept {
     return std::strcmp(code, "l") == 0 || std::strcmp(code, "q") == 0;
 }
 
+bool RecursionGuard::enter(const char* where) noexcept {
+    if (depth() >= kMaxNesting) {
+        try {
+            setPythonErrorStr(PyExc_RecursionError, msg::formatMessage(msg::text::NestingTooDeep, where));
+        } catch (...) {
+            PyErr_NoMemory();
+        }
+        return false;
+    }
+    if (Py_EnterRecursiveCall(where) != 0) return false;
+    ++depth();
+    return true;
+}
+
 void pyXDecRef(PyObject* obj) noexcept {
     if (obj != nullptr) Py_DecRef(obj);
 }

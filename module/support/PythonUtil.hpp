@@ -85,15 +85,7 @@ private:
         thread_local int level = 0;
         return level;
     }
-    static bool enter(const char* where) noexcept {
-        if (depth() >= kMaxNesting) {
-            PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", where);
-            return false;
-        }
-        if (Py_EnterRecursiveCall(where) != 0) return false;
-        ++depth();
-        return true;
-    }
+    static bool enter(const char* where) noexcept;
 
     bool entered_;
 };
