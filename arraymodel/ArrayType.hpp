@@ -22,6 +22,10 @@ class StructArray;
 class ValueObjectArray;
 class EnumArray;
 
+// The bytes of one element of a flat kind (numeric, logical, char; complex counts both parts);
+// 0 for kinds without flat storage.
+inline size_t elementSizeOf(ArrayType kind) noexcept { return impl::ArrayImpl::elementSizeOf(kind); }
+
 // One past the highest kind code: the size of a table indexed by kind.
 inline constexpr size_t kArrayTypeCodes = static_cast<size_t>(ArrayType::SPARSE_COMPLEX_SINGLE) + 1;
 

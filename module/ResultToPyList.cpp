@@ -104,7 +104,7 @@ PyObject* readArray(wire::Reader in, unsigned depth) {
     if (flat) {
         // More than one number is a package array, which the general route makes.
         if (numel != 1) return nullptr;
-        const uint8_t* data = dataOf(in, od::impl::ArrayImpl::elementSizeOf(kind));
+        const uint8_t* data = dataOf(in, od::elementSizeOf(kind));
         if (data == nullptr) return nullptr;
         if (kind == ArrayType::LOGICAL) return *data <= 1 ? PyBool_FromLong(*data) : nullptr;
         return numberOf(kind, data);
