@@ -13,6 +13,7 @@
 #include "convert/to_array/BufferConverters.hpp"
 #include "convert/to_array/ScalarConverters.hpp"
 #include "module/support/Libraries.hpp"
+#include "module/support/MessageLimits.hpp"
 #include "module/support/PythonUtil.hpp"
 #include "module/support/RaiseError.hpp"
 
@@ -190,6 +191,30 @@ std::optional<Strings> datetime64Texts(PyObject* flattened, size_t count) {
         texts[i] = std::move(text);
     }
     return texts;
+}
+
+// The least that one element takes of a parameters message: a date text is a string element of
+// three UTF-16 units or more ("NaT", or a year of four digits) inside two field headers, a time
+// span one double of milliseconds.
+constexpr size_t kLeastDateTextBytes = 2 + 2 + 3 * sizeof(char16_t);
+constexpr size_t kLeastTimeSpanBytes = sizeof(double);
+
+// Whether the numpy array's element count, read before numpy copies or converts anything, fits a
+// parameters message: a broadcast array describes billions of elements in a few bytes, whose texts
+// or milliseconds would be made in full only to be refused. False with the exception pending (the
+// message's refusal, or what the array's own "size" raised); a count that cannot be read is left to
+// the conversion.
+bool fitsParametersMessage(PyObject* obj, size_t leastBytesPerElement) {
+    const PyObjectWithGuard size = PyObjectGuardGetter::getAttrString(obj, "size", false);
+    if (!size) return PyErr_Occurred() == nullptr;
+    const Py_ssize_t count = PyLong_Check(size.get()) ? PyLong_AsSsize_t(size.get()) : -1;
+    if (count < 0) {
+        PyErr_Clear();
+        return true;
+    }
+    if (static_cast<size_t>(count) <= kMaxMessageBytes / leastBytesPerElement) return true;
+    raiseError(PyExc_ValueError, text::ParamsNotSerialized);
+    return false;
 }
 
 // Whether obj is a scalar of numpy's own datetime64 type (not merely an object under its key).
@@ -397,6 +422,7 @@ std::optional<Array> PyNumpyDatetime64ScalarToDatetime::convert(PyObject* obj, c
 
 std::optional<Array> PyNumpyDatetime64ArrayToDatetime::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
+    if (!fitsParametersMessage(obj, kLeastDateTextBytes)) return std::nullopt;
     FlattenedNumPyArrayInfo info = getFlattenedNumPyArrayInfo(obj);
     const PyObjectWithGuard flattened = PyObjectWithGuard::steal(info.flattened);
     if (!flattened) return raisedAlready();
@@ -454,6 +480,7 @@ std::optional<Array> convertTimedelta64ToFloat(PyObject* obj) {
 
 std::optional<Array> PyNumpyTimedelta64ToDuration::convert(PyObject* obj, const std::optional<Options>&) {
     if (obj == nullptr) return std::nullopt;
+    if (!fitsParametersMessage(obj, kLeastTimeSpanBytes)) return std::nullopt;
     std::optional<Array> millis = convertTimedelta64ToFloat(obj);
     if (!millis) return std::nullopt;
     ClientArrayFactory factory;
