@@ -12,12 +12,12 @@ namespace brevant::orvanedata::impl::storage {
 
 namespace {
 
-constexpr std::align_val_t kHeapAlignment{16};
-
 #if defined(__linux__)
 constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t roundUp(size_t size) noexcept { return (size + kHugePage - 1) & ~(kHugePage - 1); }
+#else
+constexpr std::align_val_t kHeapAlignment{16};
 #endif
 
 }  // namespace

@@ -115,10 +115,11 @@ public:
 
 private:
     ArrayFactory& factory_;
-    bool dataFrameAware_;
+    // Kept for the callers' sake; no conversion of this library reads them.
+    [[maybe_unused]] bool dataFrameAware_;
     std::shared_ptr<DataFrameWriter> writer_;
     std::shared_ptr<DataFrameReader> reader_;
-    OptimizedSparseFormat sparseFormat_;
+    [[maybe_unused]] OptimizedSparseFormat sparseFormat_;
 };
 
 }  // namespace brevant::orvanedata::protobuf
