@@ -9,6 +9,10 @@
 #   pyenv-3.12/abi3, pyenv-3.13/abi3  build-abi3/  newest 2.x / newest 3.x
 #   pyenv-3.11/abi3                build-abi3/   none: the numpy-free and pandas-free paths
 #
+# Then the sanitizer pass (build-asan/), the libFuzzer targets for a fixed number of inputs
+# (build-fuzz/, clang), a short leak run under Debian's debug interpreter (build-dbg/, whose exact
+# reference total shows any leaked reference) and the wheel. scripts/soak.sh is the long run.
+#
 # The abi3 tree is built once, with the 3.12 headers, and the same files are tested under each of its
 # interpreters. The virtual environments (build-venvs/) are made with pyenv's interpreters and the
 # package registry. Each row ends in one line "matrix <interpreter>/<build>: passed", "...: failed"
@@ -186,6 +190,41 @@ elif selected "$label"; then
     echo "== $label: tests"
     if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"; then
+      report "$label" passed
+    else
+      report "$label" failed
+    fi
+  else
+    report "$label" failed
+  fi
+fi
+
+# ---- the fuzz targets (clang, libFuzzer, both sanitizers), each for a fixed number of inputs ----
+label="fuzz $debian/libfuzzer"
+if selected "$label"; then
+  if build_tree "$root/build-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTANDREL_FUZZ=ON \
+      -DTANDREL_BUILD_TESTS=OFF -DTANDREL_BUILD_BENCHMARKS=OFF; then
+    echo "== $label: runs"
+    if ctest --test-dir "$root/build-fuzz" --output-on-failure; then
+      report "$label" passed
+    else
+      report "$label" failed
+    fi
+  else
+    report "$label" failed
+  fi
+fi
+
+# ---- a short leak run under Debian's debug interpreter, whose reference total is exact ----
+label="leaks $debian-dbg/default"
+if selected "$label"; then
+  if TANDREL_BUILD_TARGETS="tandrel orvanemultidimarrayforpython orvane_package orvane_wire" \
+      build_tree "$root/build-dbg" -DPython3_EXECUTABLE=/usr/bin/python3-dbg -DTANDREL_BUILD_BENCHMARKS=OFF; then
+    echo "== $label: leak suite"
+    if (cd "$root/tests/python" &&
+        PYTHONPATH="$root/build-dbg/python:$root/tests/python" TANDREL_BUILD_DIR="$root/build-dbg" \
+        PYTHONDONTWRITEBYTECODE=1 PROTOCOL_BUFFERS_PYTHON_IMPLEMENTATION=python \
+        /usr/bin/python3-dbg leaksuite.py "${TANDREL_LEAK_ROUNDS:-200}"); then
       report "$label" passed
     else
       report "$label" failed

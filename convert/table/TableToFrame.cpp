@@ -18,6 +18,7 @@
 #include "convert/to_python/ObjectConverters.hpp"
 #include "convert/to_python/ScalarConverters.hpp"
 #include "module/support/Libraries.hpp"
+#include "module/support/MessageLimits.hpp"
 #include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail {
@@ -217,7 +218,8 @@ private:
     }
 
     bool addSplit(const Array& variable, const std::u16string& name, size_t subColumns, size_t rows) {
-        if (flattenMultiDimensionalColumn(variable, columns_, name, subColumns, rows) != 0) {
+        if ((rows == 0 && subColumns > kMaxEmptyColumnsPerVariable) ||
+            flattenMultiDimensionalColumn(variable, columns_, name, subColumns, rows) != 0) {
             return failed(raiseError(PyExc_TypeError, UnableToFlattenMultiDimensionalColumn));
         }
         return true;

@@ -12,6 +12,8 @@ import ctypes
 import datetime as dt
 import mmap
 import pickle
+import sys
+import weakref
 import zoneinfo
 
 import orvane
@@ -38,14 +40,22 @@ def named(name, module, bases=(), **attrs):
     return type(name, bases, dict(attrs, __module__=module))
 
 
+def _span_days(self):
+    if self.on_read is not None:
+        self.on_read()
+    return 1
+
+
+# One class for every span: a class made per value would stay in the caches of the libraries
+# that meet it (pandas keeps some per type), which the leak suite would count against the module.
+_Span = named("timedelta", "datetime", days=property(_span_days), seconds=0, microseconds=0,
+              __init__=lambda self, on_read: setattr(self, "on_read", on_read))
+
+
 def span(on_read=None):
     """An object under the key "datetime.timedelta" that converts like a time span of one day, and
     runs on_read (when given) as its "days" is read: a hook for code run mid-conversion."""
-    def days(self):
-        if on_read is not None:
-            on_read()
-        return 1
-    return named("timedelta", "datetime", days=property(days), seconds=0, microseconds=0)()
+    return _Span(on_read)
 
 
 def liar(cls):
@@ -265,7 +275,7 @@ CASES = [
     ("zone_offset_at_the_limit", lambda: dt.datetime.max.replace(tzinfo=dt.timezone(-dt.timedelta(hours=23, minutes=59))),
      ENCODES),
     # ---- buffer exporters ----------------------------------------------------------------------
-    ("ctypes_structure", lambda: _Point(1, 2.0), (TypeError, UNSUPPORTED_FORMAT % ("T{<i:x:<d:y:}", 16))),
+    ("ctypes_structure", lambda: _Point(1, 2.0), (TypeError, None)),  # its format text varies by version
     ("ctypes_big_endian_ints", lambda: (ctypes.c_int.__ctype_be__ * 3)(1, 2, 3), ENCODES),
     ("ctypes_pointers", lambda: (ctypes.c_void_p * 2)(), (TypeError, UNSUPPORTED_FORMAT % ("<P", 8))),
     ("ctypes_objects", lambda: (ctypes.py_object * 2)(1, 2), (TypeError, UNSUPPORTED_FORMAT % ("<O", 8))),
@@ -324,5 +334,96 @@ def _numpy_cases():
     ]
 
 
+def _frame_changed_by_a_cell(change):
+    """A frame of a float column and an object column whose first value runs change(frame) as the
+    conversion reads it."""
+    import pandas as pd
+    frame = pd.DataFrame({"a": [1.0, 2.0, 3.0]})
+    # The hook reaches the frame through a weak reference: a cycle through the object array of a
+    # column is one the collector cannot see (numpy arrays take no part in it).
+    held = weakref.ref(frame)
+    frame["b"] = pd.Series([span(lambda: change(held())), span(), span()], dtype=object)
+    return frame
+
+
+def _frame_holding_itself():
+    import pandas as pd
+    frame = pd.DataFrame({"a": [0]})
+    frame["a"] = pd.Series([frame], dtype=object)
+    return frame
+
+
+def untie(value):
+    """Breaks the cycle of a frame that holds itself, which the collector cannot free (see above)."""
+    pandas = sys.modules.get("pandas")
+    if pandas is not None and isinstance(value, pandas.DataFrame):
+        value.drop(columns=list(value.columns), inplace=True)
+
+
+class _Label:
+    """A column label whose text cannot be had."""
+    __str__ = _raise
+
+
+def _pandas_cases():
+    import pandas as pd
+
+    class Frame(pd.DataFrame):
+        pass
+
+    def frame_like(**attrs):
+        return named("DataFrame", "pandas", **attrs)()
+
+    time_zone = "conversion of pandas.DataFrame time-zone-aware datetime column to ORVANE is not supported"
+    return [
+        # Classes that are frames in name only, or frames under another name.
+        ("frame_subclass", lambda: Frame({"a": [1.0]}), (IndexError, None)),
+        ("named_frame_bare", lambda: frame_like(), (AttributeError, "unable to retrieve attribute 'index'")),
+        ("named_frame_columns_raise", lambda: frame_like(columns=property(_raise), index=pd.RangeIndex(1), empty=False),
+         (Hostile, "from the value")),
+        ("named_frame_dtypes_lie", lambda: frame_like(columns=pd.Index(["a"]), index=pd.RangeIndex(3), empty=False,
+                                                      dtypes=5, iloc=None, shape=(3, 1)), (TypeError, None)),
+        ("named_frame_without_reset_index", lambda: frame_like(columns=["a", "b"], index=[0], empty=False),
+         (AttributeError, "unable to call method 'reset_index'")),
+        # Frames changed, relabelled or cut by one of their own values while they are read.
+        ("frame_column_dropped_midway", lambda: _frame_changed_by_a_cell(lambda f: f.drop(columns=["a"], inplace=True)),
+         (TypeError, None)),
+        ("frame_relabelled_midway", lambda: _frame_changed_by_a_cell(lambda f: setattr(f, "columns", ["x", "y"])), ENCODES),
+        ("frame_rows_dropped_midway", lambda: _frame_changed_by_a_cell(lambda f: f.drop(index=[1, 2], inplace=True)),
+         (TypeError, None)),
+        ("frame_holding_itself", _frame_holding_itself, (RecursionError, None)),
+        # Labels, values and dtypes the conversion cannot take.
+        ("frame_label_lone_surrogate", lambda: pd.DataFrame({"\ud800": [1.0]}), (UnicodeEncodeError, None)),
+        ("frame_label_str_raises", lambda: pd.DataFrame([[1.0]], columns=[_Label()]), (Hostile, "from the value")),
+        ("frame_object_column_unsupported", lambda: pd.DataFrame({"a": [object(), object()]}),
+         (TypeError, NOT_SUPPORTED % "object")),
+        ("frame_value_raises", lambda: pd.DataFrame({"a": pd.Series([named("timedelta", "datetime", days=property(_raise))()],
+                                                                    dtype=object)}), (Hostile, "from the value")),
+        ("frame_zone_aware_column", lambda: pd.DataFrame({"t": pd.date_range("2024", periods=2, tz="UTC"), "a": [1.0, 2.0]}),
+         (TypeError, time_zone)),
+        ("frame_zone_aware_index", lambda: pd.DataFrame({"a": [1.0, 2.0]},
+                                                        index=pd.date_range("2024", periods=2, tz="Europe/Berlin")),
+         (TypeError, time_zone)),
+        ("frame_categories_of_numbers", lambda: pd.DataFrame({"c": pd.Categorical([1.5, 2.5])}), (ValueError, None)),
+        ("frame_intervals", lambda: pd.DataFrame({"i": pd.interval_range(0, 2)}), (TypeError, None)),
+        ("frame_half_floats", lambda: pd.DataFrame({"h": np.array([1.0, 2.0], dtype="f2")}),
+         (TypeError, UNSUPPORTED_FORMAT % ("e", 2))),
+        ("frame_multi_level_labels", lambda: pd.DataFrame([[1.0, 2.0]], columns=pd.MultiIndex.from_tuples([("a", "x"), ("a", "y")])),
+         ENCODES),
+        ("frame_multi_level_index", lambda: pd.DataFrame({"a": [1.0, 2.0]}, index=pd.MultiIndex.from_tuples([("a", 1), ("b", 2)])),
+         ENCODES),
+        ("frame_labels_equal_as_text", lambda: pd.DataFrame([[1.0, 2.0, 3.0]], columns=[1, 1, "1"]), ENCODES),
+        ("frame_big_endian_column", lambda: pd.DataFrame({"c": np.array([1.0, 2.0], dtype=">f8")}), ENCODES),
+        ("frame_frame_in_a_cell", lambda: pd.DataFrame({"a": pd.Series([pd.DataFrame({"x": [1.0]})], dtype=object)}), ENCODES),
+        ("frame_of_many_labels_no_rows", lambda: pd.DataFrame(columns=range(2000)), ENCODES),
+    ]
+
+
 if np is not None:
     CASES += _numpy_cases()
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        pass
+    else:
+        CASES += _pandas_cases()

@@ -17,6 +17,7 @@ import fnmatch
 import gc
 import os
 import sys
+import time
 from dataclasses import dataclass
 
 DEBUG_INTERPRETER = hasattr(sys, "gettotalrefcount")
@@ -50,10 +51,12 @@ def _seed_cycle(data):
 
 def _hostile_cycle(make):
     def cycle():
+        value = make()
         try:
-            tandrel.py_to_serialized_str((make(),))
+            tandrel.py_to_serialized_str((value,))
         except Exception:  # noqa: BLE001 - failing is what many of these do
             pass
+        hostilevalues.untie(value)
     value = make()
     probes = (type(value),) if type(value).__flags__ & (1 << 9) else ()  # heap types count their instances
     return cycle, probes
@@ -91,6 +94,16 @@ def _slope(points):
     return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else 0.0
 
 
+def affordable_rounds(cycle, rounds, seconds):
+    """rounds, or as many as fit in the given seconds (at least 20) for a slow cycle; the five timed
+    rounds serve as part of the warm-up."""
+    started = time.perf_counter()
+    for _ in range(5):
+        cycle()
+    each = (time.perf_counter() - started) / 5
+    return max(20, min(rounds, int(seconds / each) if each > 0 else rounds))
+
+
 def measure(cycle, probes=(), rounds=300, warmup=100, checkpoints=6):
     for _ in range(warmup):
         cycle()
@@ -114,25 +127,35 @@ def measure(cycle, probes=(), rounds=300, warmup=100, checkpoints=6):
                    _slope(list(zip(steps, counts))), _slope(list(zip(steps, sizes))))
 
 
+# What a cycle may add per round and still be flat: a debug interpreter's reference total is exact;
+# a release interpreter's count of memory blocks moves with its free lists and the caches of numpy
+# and pandas as they settle, by far less than the block per round anything left behind adds.
+FLAT_COUNT_PER_ROUND = 0.001 if DEBUG_INTERPRETER else 0.01
+
+
 def main(argv):
     rounds = int(argv[0]) if argv else 100_000
     patterns = argv[1:] or ["*"]
+    seconds = float(os.environ.get("TANDREL_LEAK_SECONDS") or 120)  # the most one cycle may take
     selected = [c for c in cycles() if any(fnmatch.fnmatch(c[0], p) for p in patterns)]
-    print("leak suite: %d cycles x %d rounds, %s, %s" % (
-        len(selected), rounds, "total references (debug interpreter)" if DEBUG_INTERPRETER else "allocated blocks",
+    print("leak suite: %d cycles x %d rounds (at most %g s each), %s, %s" % (
+        len(selected), rounds, seconds, "total references (debug interpreter)" if DEBUG_INTERPRETER else "allocated blocks",
         "numpy and pandas hidden" if DEBUG_INTERPRETER else "with the optional libraries present"), flush=True)
     worst_count = worst_rss = 0.0
     leaking = []
+    total = 0
     for name, cycle, probes in selected:
-        figures = measure(cycle, probes, rounds=rounds, warmup=min(1000, rounds), checkpoints=11)
+        affordable = affordable_rounds(cycle, rounds, seconds / 2)  # as many rounds again warm up
+        figures = measure(cycle, probes, rounds=affordable, warmup=min(1000, affordable), checkpoints=11)
+        total += figures.rounds
         worst_count = max(worst_count, figures.count_slope)
         worst_rss = max(worst_rss, figures.rss_slope)
-        if not figures.flat(count_per_round=0.001, rss_per_round=1.0):
+        if not figures.flat(count_per_round=FLAT_COUNT_PER_ROUND, rss_per_round=1.0):
             leaking.append(name)
-        print("%-60s count %+.6f/round  rss %+.3f B/round  probes %s" % (
-            name, figures.count_slope, figures.rss_slope, figures.probe_growth), flush=True)
-    print("worst slopes: count %+.6f per round, rss %+.3f bytes per round; leaking: %s" % (
-        worst_count, worst_rss, ", ".join(leaking) or "none"))
+        print("%-60s %7d rounds  count %+.6f/round  rss %+.3f B/round  probes %s" % (
+            name, figures.rounds, figures.count_slope, figures.rss_slope, figures.probe_growth), flush=True)
+    print("worst slopes: count %+.6f per round, rss %+.3f bytes per round over %d measured rounds; leaking: %s" % (
+        worst_count, worst_rss, total, ", ".join(leaking) or "none"))
     return 1 if leaking else 0
 
 

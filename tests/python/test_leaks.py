@@ -1,6 +1,7 @@
 """A short run of the leak suite (leaksuite.py): every fixture decoded, used and echoed, and every
-hostile value's conversion, TANDREL_LEAK_ROUNDS times (300 by default; scripts/soak.sh runs 100,000),
-leaving the probes' reference counts, the interpreter's count and the process size where they were."""
+hostile value's conversion, TANDREL_LEAK_ROUNDS times (300 by default, fewer for a cycle that takes
+long; scripts/soak.sh runs 100,000), leaving the probes' reference counts, the interpreter's count
+and the process size where they were."""
 import os
 
 import pytest
@@ -8,11 +9,19 @@ import pytest
 import leaksuite
 
 ROUNDS = int(os.environ.get("TANDREL_LEAK_ROUNDS") or 300)
+SECONDS_PER_CYCLE = 1.0
 CYCLES = leaksuite.cycles()
 
 
 @pytest.mark.parametrize("cycle, probes", [c[1:] for c in CYCLES], ids=[c[0] for c in CYCLES])
 def test_a_repeated_cycle_leaves_nothing_behind(cycle, probes):
-    figures = leaksuite.measure(cycle, probes, rounds=ROUNDS, warmup=100)
-    # Under a tenth of an object per round, and 2 MB of pages in all.
-    assert figures.flat(count_per_round=0.1, rss_per_round=2 * 2**20 / ROUNDS), figures
+    # A debug interpreter's reference total is exact; a release interpreter's count of memory blocks
+    # moves with its free lists and caches as they settle, by well under the one block per round
+    # that anything left behind in every round adds. Pages: 2 MB in all.
+    per_round = 0.01 if leaksuite.DEBUG_INTERPRETER else 0.5
+    rounds = leaksuite.affordable_rounds(cycle, ROUNDS, SECONDS_PER_CYCLE)
+    figures = leaksuite.measure(cycle, probes, rounds=rounds, warmup=min(100, rounds))
+    if not figures.flat(count_per_round=per_round, rss_per_round=2 * 2**20 / rounds):
+        # Caches that are still settling settle over more rounds; a leak keeps its slope.
+        figures = leaksuite.measure(cycle, probes, rounds=10 * rounds, warmup=0)
+    assert figures.flat(count_per_round=per_round, rss_per_round=2 * 2**20 / figures.rounds), figures

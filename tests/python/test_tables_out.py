@@ -419,6 +419,9 @@ REFUSED = {
     "text_cell_matrix": ({"v": w.cell([w.char("ab")] * 6, (3, 2))}, TypeError, FLATTEN),
     "string_matrix": ({"v": w.string(["a"] * 6, (3, 2))}, TypeError, FLATTEN),
     "struct_matrix": ({"v": w.struct([{"a": w.double(1)}] * 4, (2, 2))}, TypeError, FLATTEN),
+    # No rows: every trailing position would be an empty column the message holds nothing for.
+    "no_rows_a_billion_columns": ({"v": w.double([], (0, 10**9))}, TypeError, FLATTEN),
+    "no_rows_a_cell_of_a_billion_columns": ({"v": w.cell([], (0, 2**40))}, TypeError, FLATTEN),
     "different_lengths": ({"x": t.column("double", [1, 2, 3]), "y": t.column("double", [1, 2])}, TypeError, FRAME),
     "code_beyond_categories": ({"c": t.categorical(["a", "b"], [1, 3])}, ValueError, FRAME),
     "codes_not_uint8": ({"c": t.categorical(["a", "b"], [1, 2], code_kind="int16")}, ValueError,
