@@ -21,7 +21,10 @@ def test_a_repeated_cycle_leaves_nothing_behind(cycle, probes):
     per_round = 0.01 if leaksuite.DEBUG_INTERPRETER else 0.5
     rounds = leaksuite.affordable_rounds(cycle, ROUNDS, SECONDS_PER_CYCLE)
     figures = leaksuite.measure(cycle, probes, rounds=rounds, warmup=min(100, rounds))
-    if not figures.flat(count_per_round=per_round, rss_per_round=2 * 2**20 / rounds):
-        # Caches that are still settling settle over more rounds; a leak keeps its slope.
-        figures = leaksuite.measure(cycle, probes, rounds=10 * rounds, warmup=0)
+    for more in (10, 100):
+        if figures.flat(count_per_round=per_round, rss_per_round=2 * 2**20 / figures.rounds):
+            break
+        # Caches still settling (those of a class made anew for each value settle slowly) settle
+        # over more rounds; a leak keeps its slope.
+        figures = leaksuite.measure(cycle, probes, rounds=more * rounds, warmup=0)
     assert figures.flat(count_per_round=per_round, rss_per_round=2 * 2**20 / figures.rounds), figures
