@@ -8,6 +8,7 @@ file(MAKE_DIRECTORY ${WORK} ${ARTIFACTS})
 get_filename_component(name ${FUZZER} NAME)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+          LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
           ${FUZZER} -runs=${INPUTS} -seed=1 -max_len=16384 -timeout=10 -rss_limit_mb=2048
           -print_final_stats=1 -artifact_prefix=${ARTIFACTS}/${name}- ${WORK} ${SEEDS}

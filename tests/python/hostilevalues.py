@@ -356,8 +356,9 @@ def _frame_holding_itself():
 def untie(value):
     """Breaks the cycle of a frame that holds itself, which the collector cannot free (see above)."""
     pandas = sys.modules.get("pandas")
-    if pandas is not None and isinstance(value, pandas.DataFrame):
-        value.drop(columns=list(value.columns), inplace=True)
+    if pandas is not None and isinstance(value, pandas.DataFrame) and len(value.index):
+        for label in dict.fromkeys(label for label, dtype in value.dtypes.items() if dtype == object):
+            del value[label]
 
 
 class _Label:
@@ -386,11 +387,13 @@ def _pandas_cases():
         ("named_frame_without_reset_index", lambda: frame_like(columns=["a", "b"], index=[0], empty=False),
          (AttributeError, "unable to call method 'reset_index'")),
         # Frames changed, relabelled or cut by one of their own values while they are read.
-        ("frame_column_dropped_midway", lambda: _frame_changed_by_a_cell(lambda f: f.drop(columns=["a"], inplace=True)),
+        ("frame_column_dropped_midway", lambda: _frame_changed_by_a_cell(lambda f: f.__delitem__("a")),
          (TypeError, None)),
         ("frame_relabelled_midway", lambda: _frame_changed_by_a_cell(lambda f: setattr(f, "columns", ["x", "y"])), ENCODES),
-        ("frame_rows_dropped_midway", lambda: _frame_changed_by_a_cell(lambda f: f.drop(index=[1, 2], inplace=True)),
-         (TypeError, None)),
+        ("frame_index_replaced_midway", lambda: _frame_changed_by_a_cell(lambda f: setattr(f, "index", ["x", "y", "z"])),
+         ENCODES),
+        ("frame_column_replaced_midway", lambda: _frame_changed_by_a_cell(lambda f: f.__setitem__("a", ["p", "q", "r"])),
+         ENCODES),
         ("frame_holding_itself", _frame_holding_itself, (RecursionError, None)),
         # Labels, values and dtypes the conversion cannot take.
         ("frame_label_lone_surrogate", lambda: pd.DataFrame({"\ud800": [1.0]}), (UnicodeEncodeError, None)),

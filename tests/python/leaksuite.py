@@ -18,6 +18,7 @@ import gc
 import os
 import sys
 import time
+import warnings
 from dataclasses import dataclass
 
 DEBUG_INTERPRETER = hasattr(sys, "gettotalrefcount")
@@ -105,6 +106,13 @@ def affordable_rounds(cycle, rounds, seconds):
 
 
 def measure(cycle, probes=(), rounds=300, warmup=100, checkpoints=6):
+    # A warning a cycle gives would be kept by whoever records them (pytest keeps each one).
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return _measure(cycle, probes, rounds, warmup, checkpoints)
+
+
+def _measure(cycle, probes, rounds, warmup, checkpoints):
     for _ in range(warmup):
         cycle()
     # The figures go into storage made beforehand, so that keeping them makes no objects.
