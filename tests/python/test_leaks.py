@@ -32,6 +32,6 @@ def test_a_repeated_cycle_leaves_nothing_behind(cycle, probes):
     if not flat(figures):
         # Caches still settling (those of a class made anew for each value settle slowly) settle
         # over more rounds; a leak keeps its slope.
-        more = leaksuite.affordable_rounds(cycle, 10 * ROUNDS, 10 * SECONDS_PER_CYCLE)
-        figures = leaksuite.measure(cycle, probes, rounds=more, warmup=0)
+        more = leaksuite.affordable_rounds(cycle, 30 * ROUNDS, 5 * SECONDS_PER_CYCLE)
+        figures = leaksuite.measure(cycle, probes, rounds=more, warmup=more)
     assert flat(figures), figures
