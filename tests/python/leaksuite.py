@@ -135,10 +135,13 @@ def _measure(cycle, probes, rounds, warmup, checkpoints):
                    _slope(list(zip(steps, counts))), _slope(list(zip(steps, sizes))))
 
 
-# What a cycle may add per round and still be flat: a debug interpreter's reference total is exact;
-# a release interpreter's count of memory blocks moves with its free lists and the caches of numpy
-# and pandas as they settle, by far less than the block per round anything left behind adds.
-FLAT_COUNT_PER_ROUND = 0.001 if DEBUG_INTERPRETER else 0.01
+def flat_over_a_long_run(figures):
+    """What a cycle may add and still be flat: a debug interpreter's reference total is exact; a
+    release interpreter's count of memory blocks moves with its free lists and the caches of numpy
+    and pandas as they settle (by up to a hundred blocks in all), far less than the block per round
+    anything left behind adds. The process may grow by 2 MB in all (its heap's arenas)."""
+    per_round = 0.001 if DEBUG_INTERPRETER else max(0.01, 100 / figures.rounds)
+    return figures.flat(count_per_round=per_round, rss_per_round=max(1.0, 2 * 2**20 / figures.rounds))
 
 
 def main(argv):
@@ -158,7 +161,7 @@ def main(argv):
         total += figures.rounds
         worst_count = max(worst_count, figures.count_slope)
         worst_rss = max(worst_rss, figures.rss_slope)
-        if not figures.flat(count_per_round=FLAT_COUNT_PER_ROUND, rss_per_round=1.0):
+        if not flat_over_a_long_run(figures):
             leaking.append(name)
         print("%-60s %7d rounds  count %+.6f/round  rss %+.3f B/round  probes %s" % (
             name, figures.rounds, figures.count_slope, figures.rss_slope, figures.probe_growth), flush=True)
