@@ -6,6 +6,7 @@
 
 #include "convert/table/TableCalls.hpp"
 #include "module/support/Libraries.hpp"
+#include "module/support/PythonCompat.hpp"
 #include "module/support/RaiseError.hpp"
 
 namespace PythonOrvaneDataArray::detail::frame_in {
@@ -20,18 +21,7 @@ namespace {
 using PythonUtil::Libraries;
 using PythonUtil::Library;
 using PythonUtil::PyObjectGuardGetter;
-
-// The UTF-8 text of a str; empty without an exception for any other object.
-std::optional<std::string> utf8Of(PyObject* text) {
-    if (text == nullptr || !PyUnicode_Check(text)) return std::nullopt;
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
-    if (utf8 == nullptr) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
-    return std::string(utf8, static_cast<size_t>(size));
-}
+using PythonUtil::compat::utf8Of;
 
 // An attribute that may be absent: null without an exception when it is, empty with the exception
 // pending when reading it raised.

@@ -5,9 +5,6 @@
 
 namespace PythonUtil::compat {
 
-namespace {
-
-// A str as UTF-8; empty (error cleared) when it is not text or has no UTF-8 form.
 std::optional<std::string> utf8Of(PyObject* text) {
     if (text == nullptr || !PyUnicode_Check(text)) return std::nullopt;
     Py_ssize_t size = 0;
@@ -18,6 +15,8 @@ std::optional<std::string> utf8Of(PyObject* text) {
     }
     return std::string(utf8, static_cast<size_t>(size));
 }
+
+namespace {
 
 ModuleEntry entryOf(PyObject* entry) {
     ModuleEntry result;

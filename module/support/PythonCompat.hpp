@@ -32,6 +32,9 @@ namespace PythonUtil::compat {
 // module so that every type the module meets gets the same text in both builds.
 std::string typeName(PyTypeObject* type);
 
+// A str as UTF-8; empty (error cleared) when it is not text or has no UTF-8 form.
+std::optional<std::string> utf8Of(PyObject* text);
+
 // The "__module__" entry of the type's own dictionary (base classes not consulted), as a borrowed
 // or new reference held by the caller's guard: empty when there is none. An error while reading it
 // is cleared and counts as none.

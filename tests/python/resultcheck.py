@@ -14,6 +14,7 @@ import sys
 import orvane
 import orvanemultidimarrayforpython as oxpy
 import tandrel
+from wiremutator import read_varint
 
 try:
     import numpy
@@ -150,16 +151,10 @@ def params_to_result(params):
 
 
 def _varint(data, i):
-    value = shift = 0
-    while True:
-        if i >= len(data) or shift > 63:
-            raise Fault("the module wrote a broken varint: %r" % bytes(data[:64]))
-        byte = data[i]
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        i += 1
-        if byte < 0x80:
-            return value, i
+    value, i = read_varint(data, i)
+    if value is None:
+        raise Fault("the module wrote a broken varint: %r" % bytes(data[:64]))
+    return value, i
 
 
 def _signature(outcome):

@@ -51,7 +51,8 @@ class Field:
         return Field(self.tag, self.tag_bytes, None, children)
 
 
-def _read_varint(data, i, limit=10):
+def read_varint(data, i, limit=10):
+    """(value, index after it), or (None, index) when the bytes end or run past limit bytes."""
     value = shift = 0
     for _ in range(limit):
         if i >= len(data):
@@ -70,13 +71,13 @@ def parse(data, depth=0):
     fields, i, end = [], 0, len(data)
     while i < end:
         start = i
-        tag, i = _read_varint(data, i, 5)
+        tag, i = read_varint(data, i, 5)
         if tag is None or tag >> 3 == 0:
             return None
         tag_bytes = data[start:i]
         wire = tag & 7
         if wire == 0:
-            value, j = _read_varint(data, i)
+            value, j = read_varint(data, i)
             if value is None:
                 return None
             fields.append(Field(tag, tag_bytes, data[i:j]))
@@ -88,7 +89,7 @@ def parse(data, depth=0):
             fields.append(Field(tag, tag_bytes, data[i:i + size]))
             i += size
         elif wire == 2:
-            length, j = _read_varint(data, i, 5)
+            length, j = read_varint(data, i, 5)
             if length is None or j + length > end:
                 return None
             payload = data[j:j + length]
@@ -204,7 +205,7 @@ class Mutator:
             f = fields[at]
             if f.tag & 7 != 0:
                 return None
-            value, _ = _read_varint(f.value, 0)
+            value, _ = read_varint(f.value, 0)
             value = value or 0
             choice = r.random()
             if choice < 0.3:
